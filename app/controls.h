@@ -1,0 +1,202 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Toolkit-neutral controls: the windows' state, with the designer names. A control notifies
+// its observers only when something really changed; views bind to them both ways.
+namespace korvelin {
+
+struct Bounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Bounds&) const = default;
+};
+
+class Control {
+public:
+    using Observer = std::function<void()>;
+
+    explicit Control(std::string name, Bounds bounds = {}) : name_(std::move(name)), bounds_(bounds) {}
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control() = default;
+
+    const std::string& name() const { return name_; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on) { assign(enabled_, on); }
+    bool visible() const { return visible_; }
+    void setVisible(bool on) { assign(visible_, on); }
+    const Bounds& bounds() const { return bounds_; }
+    void setBounds(Bounds b) { assign(bounds_, b); }
+    // Caption of buttons, labels, menu items, check boxes; text of edits, memos, combo boxes.
+    const std::string& text() const { return text_; }
+    void setText(const std::string& t) { assign(text_, t); }
+
+    void addObserver(Observer observer) { observers_.push_back(std::move(observer)); }
+
+protected:
+    template <class T>
+    void assign(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        notify();
+    }
+    void notify() {
+        for (const auto& observer : observers_) observer();
+    }
+
+private:
+    std::string name_;
+    Bounds bounds_;
+    bool enabled_ = true;
+    bool visible_ = true;
+    std::string text_;
+    std::vector<Observer> observers_;
+};
+
+// Anything that runs a handler when clicked: buttons, labels, pictures.
+class Clickable : public Control {
+public:
+    using Control::Control;
+    std::function<void()> onClick;
+    // A click by program runs the handler exactly as a user's click does.
+    void click() {
+        if (onClick) onClick();
+    }
+};
+
+using Button = Clickable;
+using Label = Clickable;
+using Frame = Control;
+
+class Edit : public Control {
+public:
+    using Control::Control;
+    // Key filter: returns the character to accept, or 0 to drop it.
+    std::function<char(char)> onKeyPress;
+    bool readOnly = false;
+    bool masked = false;
+    std::string hint;
+    // A typed character goes through the key filter; returns whether it was accepted.
+    bool typeKey(char key) {
+        const char accepted = onKeyPress ? onKeyPress(key) : key;
+        if (accepted == 0) return false;
+        if (accepted == '\b') {
+            if (!text().empty()) setText(text().substr(0, text().size() - 1));
+        } else {
+            setText(text() + accepted);
+        }
+        return true;
+    }
+};
+
+using Memo = Edit;
+
+class ComboBox : public Edit {
+public:
+    using Edit::Edit;
+    std::vector<std::string> items;
+};
+
+class CheckBox : public Control {
+public:
+    using Control::Control;
+    std::function<void()> onClick;
+    bool checked() const { return checked_; }
+    // Changing the state, by the user or by program, runs the click handler.
+    void setChecked(bool on) {
+        if (checked_ == on) return;
+        checked_ = on;
+        notify();
+        if (onClick) onClick();
+    }
+
+private:
+    bool checked_ = false;
+};
+
+class MenuItem : public Control {
+public:
+    explicit MenuItem(std::string name, std::string caption = {}) : Control(std::move(name)) {
+        setText(caption);
+    }
+    std::function<void()> onClick;
+    bool checked() const { return checked_; }
+    // A menu mark runs no handler.
+    void setChecked(bool on) { assign(checked_, on); }
+    bool isSeparator() const { return text() == "-"; }
+    // Runs the handler only when the item is enabled; a hidden item still runs it.
+    void click() {
+        if (enabled() && onClick) onClick();
+    }
+    std::vector<MenuItem*> items; // submenu, in order
+
+private:
+    bool checked_ = false;
+};
+
+// A picture: holds the name of one of the program's embedded images ("" for none).
+class Picture : public Control {
+public:
+    using Control::Control;
+    const std::string& picture() const { return picture_; }
+    void setPicture(const std::string& p) { assign(picture_, p); }
+
+private:
+    std::string picture_;
+};
+
+class TrackBar : public Control {
+public:
+    TrackBar(std::string name, Bounds bounds, int min, int max)
+        : Control(std::move(name), bounds), min_(min), max_(max) {}
+    std::function<void()> onChange;
+    int min() const { return min_; }
+    int max() const { return max_; }
+    int position() const { return position_; }
+    void setPosition(int p) {
+        p = p < min_ ? min_ : p > max_ ? max_ : p;
+        if (p == position_) return;
+        position_ = p;
+        notify();
+        if (onChange) onChange();
+    }
+
+private:
+    int min_;
+    int max_;
+    int position_ = 0;
+};
+
+// A time of day picker; the time is seconds since midnight.
+class TimePicker : public Control {
+public:
+    using Control::Control;
+    int seconds() const { return seconds_; }
+    void setSeconds(int s) { assign(seconds_, s); }
+
+private:
+    int seconds_ = 0;
+};
+
+class TabSheet : public Control {
+public:
+    using Control::Control;
+};
+
+class PageControl : public Control {
+public:
+    using Control::Control;
+    std::vector<TabSheet*> pages;
+    int activePage() const { return active_; } // 0-based
+    void setActivePage(int index) { assign(active_, index); }
+
+private:
+    int active_ = 0;
+};
+
+} // namespace korvelin

@@ -1,0 +1,61 @@
+#include "modem/at_channel.h"
+
+#include "app/dispatch.h"
+
+namespace korvelin {
+namespace {
+
+constexpr int kInvalidHandle = 6; // what Windows answers for I/O on a closed handle
+
+[[noreturn]] void fail(const char* what, int code) {
+    throw KorvelinError(std::string(what) + " (win error code: " + std::to_string(code) + ")");
+}
+
+} // namespace
+
+void DelayWithMessages(MessageLoop& loop, std::int32_t ms) {
+    const std::uint32_t start = loop.tickCount();
+    for (;;) {
+        const std::uint32_t now = loop.tickCount();
+        loop.sleep(10);
+        loop.processMessages();
+        const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint32_t>(now - start));
+        if (elapsed >= static_cast<std::int64_t>(ms)) return;
+    }
+}
+
+ComPort::ComPort(SerialDevice& device) : device_(device) {
+    device_.setReceiveHandler([this](int count) {
+        if (OnRxChar) OnRxChar(count);
+    });
+}
+
+void ComPort::SetPort(const std::string& name) {
+    if (name == port_) return;
+    port_ = name;
+    if (!Connected()) return;
+    Close();
+    Open();
+}
+
+void ComPort::Open() {
+    if (Connected()) return;
+    if (const int code = device_.open(port_)) fail("Unable to open com port", code);
+}
+
+void ComPort::Close() { device_.close(); }
+
+void ComPort::WriteText(const std::string& text) {
+    if (text.empty()) return;
+    if (!Connected()) fail("WriteFile function failed", kInvalidHandle);
+    if (const int code = device_.write(text)) fail("WriteFile function failed", code);
+}
+
+std::string ComPort::ReadText(int maxCount) { return Connected() ? device_.read(maxCount) : std::string(); }
+
+void ComPort::ClearBuffers(bool input, bool output) {
+    if (!Connected()) return;
+    if (const int code = device_.purge(input, output)) fail("PurgeComm function failed", code);
+}
+
+} // namespace korvelin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/message_loop.h"
+#include "platform/serial_device.h"
+
+namespace korvelin {
+
+// Waits about `ms` milliseconds while the user interface runs: 10 ms sleeps with every
+// pending message processed after each. The tick is read before each pass's sleep, so a
+// wait always ends with one more pass after its time is up; 0 or less is one pass.
+void DelayWithMessages(MessageLoop& loop, std::int32_t ms);
+
+// The modem's AT serial port. Its line settings are fixed (115200 8N1, no flow control,
+// DTR and RTS off); only the port name changes at run time.
+class ComPort {
+public:
+    explicit ComPort(SerialDevice& device);
+
+    const std::string& Port() const { return port_; }
+    // A rename while open closes the port and opens it under the new name.
+    void SetPort(const std::string& name);
+    // Nothing when open; throws "Unable to open com port (win error code: N)" on failure.
+    void Open();
+    // Nothing when closed; discards what is still queued.
+    void Close();
+    bool Connected() const { return device_.isOpen(); }
+    // Writes every byte; throws "WriteFile function failed (win error code: N)" on failure.
+    void WriteText(const std::string& text);
+    // The bytes already received, at most maxCount, without waiting.
+    std::string ReadText(int maxCount);
+    // Discards queued input and/or output of the open port; nothing on a closed port.
+    void ClearBuffers(bool input, bool output);
+
+    // The receive event, with the number of bytes waiting (above 0).
+    std::function<void(int count)> OnRxChar;
+
+private:
+    SerialDevice& device_;
+    std::string port_ = "COM1";
+};
+
+} // namespace korvelin

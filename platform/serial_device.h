@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvelin {
+
+// One serial line as the operating system offers it. The core's ComPort keeps the port
+// name, the Connected flag and the error texts; a realisation only moves bytes.
+//
+// Error results are system error numbers in the Windows numbering the program reports
+// (2: no such port, 5: busy or access denied, 31: the device stopped working); 0 is success.
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // Opens the port named `portName` (e.g. "COM5") exclusively at 115200 8N1, no flow
+    // control, DTR and RTS off.
+    virtual int open(const std::string& portName) = 0;
+    // Stops watching the line, discards queued bytes, closes. Nothing when closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Writes every byte; returns when written or when the bound has passed.
+    virtual int write(const std::string& bytes) = 0;
+    // The bytes already received, at most maxCount; never waits.
+    virtual std::string read(int maxCount) = 0;
+    // Bytes waiting in the input queue.
+    virtual int bytesWaiting() const = 0;
+    virtual int purge(bool input, bool output) = 0;
+
+    // Runs on the user-interface thread, only while it processes messages, whenever bytes
+    // have arrived; the argument is the number of bytes waiting (above 0).
+    void setReceiveHandler(std::function<void(int)> handler) { onReceive_ = std::move(handler); }
+
+    // Opens and closes `devicePath` ("\\.\COM5") exclusively; true when the open succeeded.
+    virtual bool probe(const std::string& devicePath) = 0;
+
+protected:
+    void notifyReceive(int count) {
+        if (onReceive_ && count > 0) onReceive_(count);
+    }
+
+private:
+    std::function<void(int)> onReceive_;
+};
+
+} // namespace korvelin

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test (ctest).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+# GUI tests need a display: run the whole suite on a private virtual one.
+exec xvfb-run -a -s "-screen 0 1024x768x24" \
+  dbus-run-session -- ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

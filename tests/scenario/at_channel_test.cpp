@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "app/dispatch.h"
+#include "modem/at_channel.h"
+#include "platform/sim/sim_serial.h"
+
+namespace korvelin {
+namespace {
+
+TEST(DelayWithMessages, SleepsInTenMillisecondSlicesAndPumpsAfterEach) {
+    struct Case {
+        std::int32_t ms;
+        std::int64_t passes;
+    } cases[] = {{0, 1}, {-5, 1}, {10, 2}, {500, 51}, {505, 52}};
+    for (const auto& c : cases) {
+        sim::SimLoop loop;
+        DelayWithMessages(loop, c.ms);
+        EXPECT_EQ(loop.pumpCount(), c.passes) << c.ms;
+        EXPECT_EQ(loop.sleptMs(), c.passes * 10) << c.ms;
+    }
+}
+
+TEST(DelayWithMessages, AWaitAcrossTheTickWrapLastsItsNormalLength) {
+    sim::SimLoop loop(0xFFFFFF00u); // the 32-bit tick wraps 256 ms into the wait
+    DelayWithMessages(loop, 500);
+    EXPECT_EQ(loop.now(), 510);
+}
+
+TEST(DelayWithMessages, TimersRunInsideTheWait) {
+    sim::SimLoop loop;
+    int ticks = 0;
+    auto timer = loop.createTimer([&] { ++ticks; });
+    timer->start(100);
+    DelayWithMessages(loop, 1000);
+    EXPECT_EQ(ticks, 10);
+}
+
+// The reply buffer as the main window keeps it: each receive event replaces it.
+struct ChannelFixture : ::testing::Test {
+    sim::SimLoop loop;
+    sim::SimulatedModem modem;
+    sim::SimSerialBus bus{loop};
+    sim::SimSerialDevice device{bus};
+    ComPort port{device};
+    std::string buffer;
+    int events = 0;
+
+    void SetUp() override {
+        bus.attach("COM7", modem);
+        port.SetPort("COM7");
+        port.OnRxChar = [this](int count) {
+            ++events;
+            buffer = port.ReadText(count);
+        };
+    }
+};
+
+TEST_F(ChannelFixture, AReplyInTwoChunksLeavesOnlyTheSecond) {
+    modem.setSplitReplies(true, 20);
+    port.Open();
+    port.WriteText("AT+CSQ\r\n");
+    DelayWithMessages(loop, 250);
+    const std::string whole = "AT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
+    EXPECT_EQ(events, 2);
+    ASSERT_FALSE(buffer.empty());
+    EXPECT_LT(buffer.size(), whole.size());
+    EXPECT_EQ(whole.substr(whole.size() - buffer.size()), buffer);
+}
+
+TEST_F(ChannelFixture, ChunksThatArriveWhileBusyComeInOneEvent) {
+    modem.setSplitReplies(true, 20);
+    port.Open();
+    port.WriteText("AT+CSQ\r\n");
+    loop.sleep(100); // the thread is busy and processes no messages
+    loop.processMessages();
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(buffer, "AT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
+}
+
+TEST_F(ChannelFixture, AnUnsolicitedLineReplacesTheAnswer) {
+    port.Open();
+    port.WriteText("AT+CSQ\r\n");
+    modem.injectUnsolicited(100, "+CREG: 1");
+    DelayWithMessages(loop, 250);
+    EXPECT_EQ(buffer, "\r\n+CREG: 1\r\n");
+}
+
+TEST_F(ChannelFixture, PortOperationsAndTheirErrors) {
+    port.ClearBuffers(true, true); // closed: nothing
+    EXPECT_THROW(port.WriteText("AT\r\n"), KorvelinError);
+    port.SetPort("COM3");
+    try {
+        port.Open();
+        FAIL();
+    } catch (const KorvelinError& e) {
+        EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 2)");
+    }
+    EXPECT_FALSE(port.Connected());
+
+    port.SetPort("COM7");
+    port.Open();
+    port.Open(); // already open: nothing
+    EXPECT_TRUE(port.Connected());
+    EXPECT_FALSE(device.probe("\\\\.\\COM7")); // held by us
+
+    sim::SimSerialDevice other(bus);
+    EXPECT_EQ(other.open("COM7"), 5); // exclusive
+
+    modem.unplug();
+    try {
+        port.WriteText("AT\r\n");
+        FAIL();
+    } catch (const KorvelinError& e) {
+        EXPECT_STREQ(e.what(), "WriteFile function failed (win error code: 31)");
+    }
+    port.Close();
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(ChannelFixture, RenamingAnOpenPortReopensIt) {
+    sim::SimulatedModem second;
+    bus.attach("COM8", second);
+    port.Open();
+    port.SetPort("COM8");
+    EXPECT_TRUE(port.Connected());
+    EXPECT_FALSE(bus.held("COM7"));
+    EXPECT_TRUE(bus.held("COM8"));
+}
+
+} // namespace
+} // namespace korvelin
