@@ -199,4 +199,49 @@ private:
     int active_ = 0;
 };
 
+// A window: its text is the caption, its bounds' width and height the client size.
+class Form : public Control {
+public:
+    using Control::Control;
+    int clientHeight() const { return bounds().height; }
+    // The window keeps its top-left corner and grows or shrinks downward.
+    void setClientHeight(int h) {
+        Bounds b = bounds();
+        b.height = h;
+        setBounds(b);
+    }
+    // Asks the view to bring the window to the front and give it the keyboard focus.
+    void requestFocus() {
+        ++focusRequests_;
+        notify();
+    }
+    int focusRequests() const { return focusRequests_; }
+
+private:
+    int focusRequests_ = 0;
+};
+
+// The notification-area icon: its picture, hint, and the balloon it shows.
+class TrayIcon : public Control {
+public:
+    using Control::Control;
+    struct Balloon {
+        std::string title;
+        std::string text;
+        int timeoutMs = 0;
+        int serial = 0; // bumps with every balloon, so a repeated text is still a new one
+    };
+    const std::string& icon() const { return icon_; }
+    void setIcon(const std::string& picture) { assign(icon_, picture); }
+    const Balloon& balloon() const { return balloon_; }
+    void showBalloon(const std::string& title, const std::string& text, int timeoutMs) {
+        balloon_ = Balloon{title, text, timeoutMs, balloon_.serial + 1};
+        notify();
+    }
+
+private:
+    std::string icon_;
+    Balloon balloon_;
+};
+
 } // namespace korvelin

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/dispatch.h"
+#include "app/timer.h"
+#include "modem/at_channel.h"
+#include "platform/platform.h"
+
+namespace korvelin {
+
+// The main window: a small always-on-top status panel with the options pane below it, the
+// hidden controls that hold shared state, the tray icon and menu, and all the timers. Its
+// handlers live in the folder of the subsystem they belong to; this class only composes them.
+class TForm1 {
+public:
+    static constexpr int kCompactHeight = 143;
+    static constexpr int kExpandedHeight = 263;
+    static constexpr int kClientWidth = 256;
+
+    explicit TForm1(Platform& platform);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    Platform& platform;
+    Dispatcher dispatcher;   // the one entry from the toolkit into the core
+    korvelin::ComPort ComPort; // the modem's AT port
+
+    Form Form1{"Form1"};
+
+    // --- status frames ---
+    Frame Bevel3{"Bevel3", {8, 8, 241, 49}};
+    Picture Image5{"Image5", {18, 22, 55, 20}};      // signal level
+    Label Label2{"Label2", {88, 24, 81, 16}};        // operator name
+    Label Label3{"Label3", {184, 24, 49, 16}};       // network type
+    Frame Bevel2{"Bevel2", {8, 64, 241, 73}};
+    Label Label1{"Label1", {24, 75, 209, 14}};       // modem interface found by the scan
+    Picture Image2{"Image2", {56, 108, 16, 10}};     // status lamp, left of START
+    Picture Image1{"Image1", {184, 108, 16, 10}};    // status lamp, right of START
+    Button Button1{"Button1", {96, 101, 65, 23}};    // START
+    Button Button3{"Button3", {96, 101, 65, 23}};    // STOP, in START's place
+
+    // --- options pane ---
+    PageControl sPageControl1{"sPageControl1", {8, 144, 241, 113}};
+    TabSheet sTabSheet1{"sTabSheet1"};  // "COM порт"
+    TabSheet sTabSheet2{"sTabSheet2"};  // "PIN код"
+    TabSheet sTabSheet3{"sTabSheet3"};  // "USSD, APN"
+    TabSheet sTabSheet4{"sTabSheet4"};  // "Подключение"
+    TabSheet sTabSheet5{"sTabSheet5"};  // "Стоимость"
+    TabSheet sTabSheet6{"sTabSheet6"};  // "Расписание"
+    TabSheet sTabSheet7{"sTabSheet7"};  // "Разное"
+    TabSheet sTabSheet8{"sTabSheet8"};  // "Девайс"
+    TabSheet sTabSheet9{"sTabSheet9"};  // "О Программе"
+
+    Label Label10{"Label10"};           // "COM порт для NMEA"
+    Edit Edit8{"Edit8"};                // AT port name, key-filtered
+    Button Button6{"Button6"};          // PIN lock off
+    Button Button7{"Button7"};          // PIN lock on, in Button6's place
+    Edit Edit6{"Edit6"};                // PIN for the lock buttons
+    Button Button4{"Button4"};          // accept PIN
+    Edit Edit1{"Edit1"};                // PIN (or PUK) to enter
+    Button Button2{"Button2"};          // send the USSD request in Edit2
+    Edit Edit2{"Edit2"};                // USSD request text
+    Button Button5{"Button5"};          // accept APN
+    ComboBox AdvComboBox1{"AdvComboBox1"}; // APN, editable, with presets
+    Label Label5{"Label5"};             // "Логин"
+    Edit Edit3{"Edit3"};                // dial-up user name
+    Label Label6{"Label6"};             // "Пароль"
+    Edit Edit4{"Edit4"};                // dial-up password (masked)
+    CheckBox CheckBox1{"CheckBox1"};    // connect after START
+    Label Label8{"Label8"};             // "АвтоПодкл.", CheckBox1's label
+    CheckBox CheckBox2{"CheckBox2"};    // disconnect at exit
+    Label Label11{"Label11"};           // "АвтоОткл.", CheckBox2's label
+    Label Label7{"Label7"};             // "Цена за 1 Мбайт (руб.)"
+    Edit Edit5{"Edit5"};                // price of one megabyte
+    Label Label9{"Label9"};             // "Текущий баланс (руб.)"
+    Edit Edit7{"Edit7"};                // current balance
+    Label Label12{"Label12"};           // "Начало"
+    TimePicker sTimeStart{"sTimeStart"}; // schedule: connect at
+    Label Label13{"Label13"};           // "Конец"
+    TimePicker sTimeStop{"sTimeStop"};  // schedule: disconnect at
+    CheckBox CheckBox3{"CheckBox3"};    // schedule on
+    Label Label14{"Label14"};           // "Вкл.", CheckBox3's label
+    Label lbl1{"lbl1"};                 // traffic window opacity caption
+    TrackBar sTrackBar1{"sTrackBar1", {}, 0, 204}; // traffic window transparency
+    Label lbl5{"lbl5"};                 // transparency in per cent
+    Memo mmo1{"mmo1"};                  // device information
+    Label lbl2{"lbl2"};                 // program name and version
+    Label lbl3{"lbl3"};                 // what the program is for
+    Label lbl4{"lbl4"};                 // author line
+
+    // --- hidden state controls ---
+    Memo Memo1{"Memo1"};                // the reply buffer: the last chunk received
+    Memo Memo2{"Memo2"};                // scratch: SIM state, network type, raw USSD, SMS text
+    Memo Memo3{"Memo3"};                // scratch: decoded USSD, SMS answer and sender
+    Label Label4{"Label4"};             // port name found by the scan
+    Label lbl6{"lbl6"};                 // "1" once the traffic window exists
+    Picture Image3{"Image3"};           // busy tray icon
+    Picture Image4{"Image4"};           // normal tray icon
+    Picture Image6{"Image6"};           // signal: no bar
+    Picture Image7{"Image7"};           // one bar
+    Picture Image8{"Image8"};           // two bars
+    Picture Image9{"Image9"};           // three bars
+    Picture Image10{"Image10"};         // four bars
+    Picture Image11{"Image11"};         // five bars
+
+    // --- tray icon and its menu ---
+    TrayIcon CoolTrayIcon1{"CoolTrayIcon1"};
+    MenuItem e1{"e1", "Открыть"};
+    MenuItem N17{"N17", "Опции"};
+    MenuItem N14{"N14", "-"};
+    MenuItem N1{"N1", "Вкл. Модем"};
+    MenuItem N21{"N21", "-"};
+    MenuItem N19{"N19", "Подключить"};
+    MenuItem N20{"N20", "Отключить"};
+    MenuItem N15{"N15", "Трафик"};
+    MenuItem N18{"N18", "ПереРегистрация"};
+    MenuItem N4{"N4", "Баланс"};
+    MenuItem N5{"N5", "*100#"};
+    MenuItem N6{"N6", "*102#"};
+    MenuItem SMS1{"SMS1", "SMS"};
+    MenuItem N11{"N11", "Прочитать входящие"};
+    MenuItem N12{"N12", "Удалить прочитанные"};
+    MenuItem N7{"N7", "Тип Сети"};
+    MenuItem N10{"N10", "AUTO"};
+    MenuItem N8{"N8", "GPRS/EDGE"};
+    MenuItem N9{"N9", "UMTS/HSDPA"};
+    MenuItem N16{"N16", "-"};
+    MenuItem N3{"N3", "АвтоСтарт"};
+    MenuItem N2{"N2", "Автозагрузка"};
+    MenuItem N13{"N13", "-"};
+    MenuItem Exit1{"Exit1", "Выход"};
+    std::vector<MenuItem*> PopupMenu1;  // the tray menu's top level, in order
+
+    // --- timers ---
+    Timer Timer1{"Timer1", 60000, false};           // operator refresh
+    Timer Timer2{"Timer2", 5000, false};            // wait for the port, automatic start
+    Timer Timer3{"Timer3", 500, false};             // USSD answer poll
+    Timer Timer4{"Timer4", 17000, false};           // signal level
+    Timer Timer5{"Timer5", 5000, false};            // wait for the port after the mode switch
+    Timer Timer6{"Timer6", 500, false};             // SMS reading
+    Timer Timer7{"Timer7", 3000, false};            // SMS items after START
+    Timer TimerStatus{"TimerStatus", 1000, true};   // connection status tick
+    Timer TimerStart{"TimerStart", 1000, false};    // schedule: connect
+    Timer TimerStop{"TimerStop", 1000, false};      // schedule: disconnect
+
+    // Every control of the window by name, for views and tests.
+    std::vector<Control*> controls();
+    std::vector<Timer*> timers();
+
+    // --- start-up, shutdown, tray and hotkeys ---
+    void CoolTrayIcon1Startup(bool& showMainForm);
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void e1Click();
+    void N17Click();
+    void PopupMenu1Popup();
+    void Exit1Click();
+    void HotKey(int id);              // a registered hotkey, 1 to 12
+    void SystemCommandClose();        // the title bar's close command
+    void EndSession(bool ending);     // the desktop session is ending
+    void ShowTrayBalloon(const std::string& title, const std::string& text);
+    void ShowWindow1Click();
+    void HideWindow1Click();
+    bool creating = false;            // true while the main window is being created
+    bool showAtStart = true;          // the tray icon's start-up decision
+
+    // --- settings and autostart ---
+    void ApplyStoredSettings();
+    void SaveSettings();
+    bool AutostartValueExists(const std::string& name);
+    void N2Click();
+    void N3Click();
+    void CheckBox1Click();
+    void Label8Click();
+    void CheckBox2Click();
+    void Label11Click();
+    void CheckBox3Click();
+    void Label14Click();
+
+    // --- AT channel ---
+    void ComPortRxChar(int count);
+
+    // --- modem session and status ---
+    void Button1Click();              // START
+    void Button3Click();              // STOP
+    void QuerySignal();
+    void QueryOperator();
+    void QueryNetworkType();
+    void QueryDeviceInfo();
+    void Timer1Timer();
+    void Timer4Timer();
+    void Timer7Timer();
+
+    // --- discovery, mode switch, SIM readiness ---
+    void FindDevicePort(const std::string& path, int root, const std::string& name);
+    bool PortExists(const std::string& devicePath);
+    void CheckSimState();
+    void CheckSimStateAndStart();
+    void N1Click();
+    void Timer2Timer();
+    void Timer5Timer();
+    char Edit8KeyPress(char key);
+
+    // --- SIM PIN ---
+    void Button4Click();
+    void Button6Click();
+    void Button7Click();
+
+    // --- network mode and re-registration ---
+    void N10Click();
+    void N8Click();
+    void N9Click();
+    void N18Click();
+
+    // --- USSD ---
+    void Button2Click();
+    void N5Click();
+    void N6Click();
+    void Timer3Timer();
+
+    // --- SMS ---
+    void N11Click();
+    void N12Click();
+    void Timer6Timer();
+
+    // --- dial-up connection, traffic, schedule ---
+    void Button5Click();
+    void N19Click();
+    void N20Click();
+    void TimerStatusTimer();
+    void TimerStartTimer();
+    void TimerStopTimer();
+
+    // --- traffic window ---
+    void N15Click();
+    void sTrackBar1Change();
+
+private:
+    void wireHandlers();
+    void attachTimers();
+};
+
+} // namespace korvelin

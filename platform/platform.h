@@ -1,0 +1,25 @@
+#pragma once
+
+namespace korvelin {
+
+class MessageLoop;
+class SerialDevice;
+class Desktop;
+class Registry;
+class Autostart;
+class SecretStore;
+class Drives;
+
+// The services of the operating system and the toolkit handed to the core at construction.
+// A realisation (sim, linux/qt) fills in every one; a test may leave out what it does not use.
+struct Platform {
+    MessageLoop& loop;
+    SerialDevice& serial;
+    Desktop* desktop = nullptr;      // message boxes, screen, single instance, hotkeys, session end
+    Registry* registry = nullptr;    // settings store and the device classes
+    Autostart* autostart = nullptr;  // start with the desktop session
+    SecretStore* secrets = nullptr;  // the dial-up password at rest
+    Drives* drives = nullptr;        // CD-ROM drives: volume labels and eject
+};
+
+} // namespace korvelin
