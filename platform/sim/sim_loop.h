@@ -7,13 +7,14 @@
 #include <utility>
 
 #include "platform/message_loop.h"
+#include "platform/sim/sim_clock.h"
 
 namespace korvelin::sim {
 
 // The message loop on virtual time. Sleeping advances the clock; processing messages runs,
 // in time order, every timer tick, receive event and scripted action that is due by now.
 // Nothing here reads the real clock, so a ten-second wait costs nothing to run.
-class SimLoop : public MessageLoop {
+class SimLoop : public MessageLoop, public SimClock {
 public:
     // `tickOrigin` is the 32-bit tick count at virtual time 0 (lets tests cross the wrap).
     explicit SimLoop(std::uint32_t tickOrigin = 0) : tickOrigin_(tickOrigin) {}
@@ -29,9 +30,9 @@ public:
     bool quitRequested() const override { return quitRequested_; }
 
     // Virtual milliseconds since the loop was made.
-    std::int64_t now() const { return now_; }
+    std::int64_t now() const override { return now_; }
     // Runs `work` as a message once the clock has reached `timeMs`.
-    void at(std::int64_t timeMs, std::function<void()> work);
+    void at(std::int64_t timeMs, std::function<void()> work) override;
     // The main message loop for `ms` virtual milliseconds: jumps from one due message to the
     // next and runs it; ends with the clock at now + ms.
     void runFor(std::int64_t ms);

@@ -30,11 +30,11 @@ int SimSerialDevice::open(const std::string& portName) {
     open_ = true;
     const std::uint64_t session = session_;
     modem_->setOutputScheduled([this, session](std::int64_t due) {
-        bus_.loop().at(due, [this, session] {
+        bus_.clock().at(due, [this, session] {
             if (session == session_) deliverDue();
         });
     });
-    if (modem_->nextDue()) bus_.loop().at(*modem_->nextDue(), [this, session] {
+    if (modem_->nextDue()) bus_.clock().at(*modem_->nextDue(), [this, session] {
         if (session == session_) deliverDue();
     });
     return 0;
@@ -55,7 +55,7 @@ int SimSerialDevice::write(const std::string& bytes) {
     if (!open_) return kInvalidHandle;
     if (!modem_->plugged()) return kDeviceNotFunctioning;
     written_ += bytes;
-    modem_->receive(bytes, bus_.loop().now());
+    modem_->receive(bytes, bus_.clock().now());
     return 0;
 }
 
@@ -81,12 +81,12 @@ bool SimSerialDevice::probe(const std::string& devicePath) {
 
 void SimSerialDevice::deliverDue() {
     if (!open_) return;
-    for (const std::string& chunk : modem_->takeDue(bus_.loop().now())) input_ += chunk;
+    for (const std::string& chunk : modem_->takeDue(bus_.clock().now())) input_ += chunk;
     if (input_.empty() || receivePending_) return;
     // The receive event is a message of its own: it runs at the next pass of the loop.
     receivePending_ = true;
     const std::uint64_t session = session_;
-    bus_.loop().post([this, session] {
+    bus_.clock().post([this, session] {
         if (session != session_) return;
         receivePending_ = false;
         if (open_ && !input_.empty()) notifyReceive(static_cast<int>(input_.size()));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/serial_device.h"
-#include "platform/sim/sim_loop.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/simulated_modem.h"
 
 namespace korvelin::sim {
@@ -13,11 +13,11 @@ namespace korvelin::sim {
 // The simulated machine's serial ports: port names known to it, each wired to a modem.
 class SimSerialBus {
 public:
-    explicit SimSerialBus(SimLoop& loop) : loop_(loop) {}
+    explicit SimSerialBus(SimClock& clock) : clock_(clock) {}
     void attach(const std::string& portName, SimulatedModem& modem) { ports_[portName] = &modem; }
     void detach(const std::string& portName) { ports_.erase(portName); }
     SimulatedModem* modem(const std::string& portName) const;
-    SimLoop& loop() const { return loop_; }
+    SimClock& clock() const { return clock_; }
 
     // Exclusive opens held by any device on the bus.
     bool claim(const std::string& portName) { return held_.insert(portName).second; }
@@ -25,7 +25,7 @@ public:
     bool held(const std::string& portName) const { return held_.count(portName) != 0; }
 
 private:
-    SimLoop& loop_;
+    SimClock& clock_;
     std::map<std::string, SimulatedModem*> ports_;
     std::set<std::string> held_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/dispatch.h"
 #include "modem/at_channel.h"
+#include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_serial.h"
 
 namespace korvelin {

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/text.h"
+#include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_serial.h"
 
 namespace korvelin {
