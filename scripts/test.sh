@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON
 cmake --build build -j"$(nproc)"
 # GUI tests need a display: run the whole suite on a private virtual one.
 exec xvfb-run -a -s "-screen 0 1024x768x24" \
