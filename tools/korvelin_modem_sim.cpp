@@ -84,7 +84,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             options.echo = false;
         } else if (arg == "--port") {
             const auto port = takeValue();
-            if (!port || !korvelin::posix::isPortName(*port)) return usageError("--port needs a port name such as COM9");
+            if (!port || !korvelin::posix::isPortName(*port))
+                return usageError("--port needs a port name such as COM9");
             options.port = *port;
         } else if (arg == "--pin") {
             const auto pin = takeValue();
