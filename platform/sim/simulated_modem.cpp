@@ -632,7 +632,10 @@ void SimulatedModem::setPinLock(bool on) {
     if (!on && impl_->sim == SimState::AskingPin) impl_->sim = SimState::Ready;
 }
 
-void SimulatedModem::setSimState(SimState state) { impl_->sim = state; }
+void SimulatedModem::setSimState(SimState state) {
+    impl_->sim = state;
+    if (state == SimState::AskingPuk) impl_->pinLeft = 0; // the PIN is used up by then
+}
 void SimulatedModem::setSignal(int rssi) { impl_->signal = rssi; }
 void SimulatedModem::setOperator(std::string name) { impl_->operatorName = std::move(name); }
 void SimulatedModem::setNetworkType(std::string type) { impl_->networkType = std::move(type); }
