@@ -5,8 +5,6 @@
 namespace korvelin {
 namespace {
 
-constexpr int kInvalidHandle = 6; // what Windows answers for I/O on a closed handle
-
 [[noreturn]] void fail(const char* what, int code) {
     throw KorvelinError(std::string(what) + " (win error code: " + std::to_string(code) + ")");
 }
@@ -47,7 +45,7 @@ void ComPort::Close() { device_.close(); }
 
 void ComPort::WriteText(const std::string& text) {
     if (text.empty()) return;
-    if (!Connected()) fail("WriteFile function failed", kInvalidHandle);
+    if (!Connected()) fail("WriteFile function failed", win_error::kInvalidHandle);
     if (const int code = device_.write(text)) fail("WriteFile function failed", code);
 }
 

@@ -6,6 +6,20 @@
 
 namespace korvelin {
 
+// The Windows error numbers the serial realisations answer with.
+namespace win_error {
+constexpr int kFileNotFound = 2;          // no such port
+constexpr int kAccessDenied = 5;          // busy (held by another open) or denied
+constexpr int kInvalidHandle = 6;         // I/O on a port that is not open
+constexpr int kDeviceNotFunctioning = 31; // the device failed or went away
+} // namespace win_error
+
+// The port name in a device path as the port test passes it: "\\.\COM5" gives "COM5".
+inline std::string portNameOfDevicePath(const std::string& devicePath) {
+    const std::string prefix = "\\\\.\\";
+    return devicePath.rfind(prefix, 0) == 0 ? devicePath.substr(prefix.size()) : devicePath;
+}
+
 // One serial line as the operating system offers it. The core's ComPort keeps the port
 // name, the Connected flag and the error texts; a realisation only moves bytes.
 //

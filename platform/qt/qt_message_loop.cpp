@@ -10,11 +10,13 @@ namespace {
 class QtLoopTimer : public LoopTimer {
 public:
     explicit QtLoopTimer(std::function<void()> onTick) {
-        QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(onTick)] { tick(); });
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [handler = std::move(onTick)] { handler(); });
     }
-    // Starting a running timer keeps its period.
+    // Starting a running timer keeps its period, as window timers do.
     void start(int intervalMs) override {
-        if (!timer_.isActive()) timer_.start(intervalMs);
+        if (timer_.isActive()) return;
+        timer_.start(intervalMs > 0 ? intervalMs : 1);
     }
     void stop() override { timer_.stop(); }
 
@@ -45,6 +47,11 @@ std::unique_ptr<LoopTimer> QtMessageLoop::createTimer(std::function<void()> onTi
 void QtMessageLoop::quit() {
     quitRequested_ = true;
     QCoreApplication::quit();
+}
+
+int QtMessageLoop::run() {
+    if (quitRequested_) return 0;
+    return QCoreApplication::exec();
 }
 
 } // namespace korvelin

@@ -6,7 +6,9 @@
 
 namespace korvelin {
 
-// The message loop on Qt's event loop: the real monotonic clock, Qt timers and events.
+// The user-interface thread's message loop on Qt's event loop: a monotonic millisecond tick,
+// real sleeps, QCoreApplication's event processing, queued calls and QTimers. Needs a
+// QCoreApplication (or QApplication) made before it.
 class QtMessageLoop : public MessageLoop {
 public:
     QtMessageLoop();
@@ -18,6 +20,9 @@ public:
     std::unique_ptr<LoopTimer> createTimer(std::function<void()> onTick) override;
     void quit() override;
     bool quitRequested() const override { return quitRequested_; }
+
+    // The main loop: runs until quit(); at once 0 when quit was asked already.
+    int run();
 
     // Milliseconds since the loop was made (64-bit, for the simulated hardware's clock).
     std::int64_t elapsed() const { return clock_.elapsed(); }

@@ -3,15 +3,7 @@
 namespace korvelin::sim {
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kDeviceNotFunctioning = 31;
-
-std::string portNameOf(const std::string& devicePath) {
-    const std::string prefix = "\\\\.\\";
-    return devicePath.rfind(prefix, 0) == 0 ? devicePath.substr(prefix.size()) : devicePath;
-}
+using namespace win_error;
 
 } // namespace
 
@@ -74,7 +66,7 @@ int SimSerialDevice::purge(bool input, bool /*output*/) {
 }
 
 bool SimSerialDevice::probe(const std::string& devicePath) {
-    const std::string name = portNameOf(devicePath);
+    const std::string name = portNameOfDevicePath(devicePath);
     const SimulatedModem* modem = bus_.modem(name);
     return modem && modem->plugged() && !bus_.held(name);
 }

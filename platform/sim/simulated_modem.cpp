@@ -1,26 +1,333 @@
 #include "platform/sim/simulated_modem.h"
 
+#include <algorithm>
 #include <deque>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace korvelin::sim {
+namespace {
+
+constexpr int kPinAttempts = 3;
+constexpr int kPukAttempts = 10;
+constexpr int kSmsCapacity = 20;      // slots of a typical SIM, indexes 0 to 19
+constexpr int kRegistrationMs = 1500; // finding the network again after the radio comes on
+
+// Error numbers of 3GPP TS 27.007 (+CME) and 27.005 (+CMS) that the stick answers with.
+constexpr int kCmeNotAllowed = 3;
+constexpr int kCmeNotSupported = 4;
+constexpr int kCmeSimNotInserted = 10;
+constexpr int kCmeSimPinRequired = 11;
+constexpr int kCmeSimPukRequired = 12;
+constexpr int kCmeSimFailure = 13;
+constexpr int kCmeIncorrectPassword = 16;
+constexpr int kCmeNoNetwork = 30;
+constexpr int kCmsNotSupported = 303;
+constexpr int kCmsInvalidIndex = 321;
+
+std::string frame(std::string_view text) { return "\r\n" + std::string(text) + "\r\n"; }
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// UTF-8 to upper-case UCS-2 hex, four digits per UTF-16 unit.
+std::string ucs2Hex(std::string_view utf8) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    const auto put = [&out](char32_t unit) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i++]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 0; k < extra && i < utf8.size(); ++k) cp = (cp << 6) | (utf8[i++] & 0x3F);
+        if (cp < 0x10000) {
+            put(cp);
+            continue;
+        }
+        cp -= 0x10000;
+        put(0xD800 + (cp >> 10));
+        put(0xDC00 + (cp & 0x3FF));
+    }
+    return out;
+}
+
+// How a text field of an SMS travels in text mode: ASCII as it is, anything else as UCS-2
+// hex (a phone sends such a message in the UCS-2 coding, which text mode shows as hex).
+std::string smsField(std::string_view utf8) {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? std::string(utf8) : ucs2Hex(utf8);
+}
+
+std::vector<std::string> splitOutsideQuotes(std::string_view text, char separator) {
+    std::vector<std::string> parts(1);
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (c == separator && !quoted) {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back() += c;
+    }
+    return parts;
+}
+
+std::string unquote(const std::string& s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::optional<int> number(std::string_view s) {
+    if (s.empty() || s.size() > 6) return std::nullopt;
+    int value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A PIN the SIM would look at: 4 to 8 digits. The stick refuses anything else itself,
+// without spending one of the SIM's attempts.
+bool wellFormedPin(std::string_view pin) {
+    return pin.size() >= 4 && pin.size() <= 8 &&
+           std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+enum class Form { Action, Query, Test, Set }; // AT+X, AT+X?, AT+X=?, AT+X=<args>
+
+struct Command {
+    std::string name; // "+CSQ", "E", "I"; empty for a bare "AT"
+    Form form = Form::Action;
+    std::vector<std::string> args; // the parameters of the Set form, quotes removed
+};
+
+// "+CPIN=1234" gives {"+CPIN", Set, {"1234"}}; "E0" gives {"E", Set, {"0"}}; "I" {"I", Action}.
+Command parseCommand(std::string_view text) {
+    Command command;
+    if (text.empty()) return command;
+    if (text[0] != '+' && text[0] != '^') {
+        // A basic command: one letter and an optional number (E0, E1, I, Z).
+        command.name = upper(text.substr(0, 1));
+        if (text.size() > 1) {
+            command.form = Form::Set;
+            command.args.emplace_back(text.substr(1));
+        }
+        return command;
+    }
+    const auto end = text.find_first_of("=?");
+    command.name = upper(text.substr(0, end));
+    if (end == std::string_view::npos) return command;
+    const std::string_view tail = text.substr(end);
+    if (tail == "?") {
+        command.form = Form::Query;
+    } else if (tail == "=?") {
+        command.form = Form::Test;
+    } else if (tail[0] == '=') {
+        command.form = Form::Set;
+        for (const std::string& arg : splitOutsideQuotes(tail.substr(1), ',')) command.args.push_back(unquote(arg));
+    } else {
+        command.name = upper(text); // "+CSQ?x": no such command
+    }
+    return command;
+}
+
+struct Outcome {
+    std::vector<std::string> info;                           // information texts, framed one by one
+    std::string result = "OK";                               // the final result line
+    std::vector<std::pair<int, std::string>> later;          // unsolicited lines, ms after the reply
+};
+
+Outcome ok() { return {}; }
+Outcome error() { return Outcome{{}, "ERROR", {}}; }
+Outcome cme(int n) { return Outcome{{}, "+CME ERROR: " + std::to_string(n), {}}; }
+Outcome cms(int n) { return Outcome{{}, "+CMS ERROR: " + std::to_string(n), {}}; }
+Outcome info(std::string text) { return Outcome{{std::move(text)}, "OK", {}}; }
+
+struct Sms {
+    std::string sender;
+    std::string timestamp; // yy/MM/dd,hh:mm:ss±zz
+    std::string body;
+    bool read;
+};
+
+} // namespace
 
 struct SimulatedModem::Impl {
+    // --- output ---
     struct Chunk {
         std::int64_t due;
         std::string bytes;
     };
     std::deque<Chunk> outbox;
     std::function<void(std::int64_t)> scheduled;
+    std::int64_t lastReplyDue = 0; // replies leave in the order their commands came
+
+    // --- input ---
     std::string line;
     std::vector<std::string> log;
-    bool echo = true;
-    bool silent = false;
-    bool plugged = true;
+
+    // --- faults ---
+    int latency = 5;
     bool split = false;
     int splitGap = 20;
-    int latency = 5;
+    bool silent = false;
+    bool plugged = true;
+    std::set<std::string> unanswered;
+
+    // --- the stick ---
+    bool echo = true;
+    bool online = true;
+    int radioMode = 0;
+    int radioPreference = 0;
+    int cregMode = 0;
+    int cgregMode = 0;
     int signal = 17;
+    std::string operatorName = "Beeline";
+    std::string networkType = "3G";
+    std::string operatorExtension;
+    std::map<std::string, std::string> ussdAnswers;
+    int ussdDelay = 2000;
+
+    // --- the SIM ---
     SimState sim = SimState::Ready;
+    std::string pin = "1234";
+    std::string puk = "12345678";
+    bool pinLock = false;
+    int pinLeft = kPinAttempts;
+    int pukLeft = kPukAttempts;
+    std::map<int, Sms> sms; // by SIM index
+
+    using Handler = Outcome (Impl::*)(const Command&);
+    struct Entry {
+        Handler handler;
+        bool needsSim; // refused with +CME ERROR while the SIM is not ready
+    };
+
+    static const std::map<std::string, Entry>& commands() {
+        static const std::map<std::string, Entry> table = {
+            {"", {&Impl::attention, false}},
+            {"E", {&Impl::echoMode, false}},
+            {"I", {&Impl::identity, false}},
+            {"Z", {&Impl::reset, false}},
+            {"+CSQ", {&Impl::signalQuality, false}},
+            {"+ZDON", {&Impl::operatorInfo, true}},
+            {"+ZPAS", {&Impl::networkState, false}},
+            {"+ZOPERTE", {&Impl::setOperatorExtension, false}},
+            {"+CPIN", {&Impl::pinEntry, false}},
+            {"+ZPINPUK", {&Impl::attemptsLeft, false}},
+            {"+CLCK", {&Impl::facilityLock, true}},
+            {"+ZSNT", {&Impl::networkMode, false}},
+            {"+ZOPRT", {&Impl::radio, false}},
+            {"+CREG", {&Impl::circuitRegistration, false}},
+            {"+CGREG", {&Impl::packetRegistration, false}},
+            {"+CMGF", {&Impl::messageFormat, false}},
+            {"+CSMS", {&Impl::messageService, false}},
+            {"+CPMS", {&Impl::messageStorage, true}},
+            {"+CMGR", {&Impl::readMessage, true}},
+            {"+CMGD", {&Impl::deleteMessage, true}},
+            {"+CUSD", {&Impl::ussd, true}},
+        };
+        return table;
+    }
+
+    Impl() {
+        ussdAnswers["*100#"] = "Баланс: 123.45 р.";
+        ussdAnswers["*102#"] = "Остаток пакета: 250 мин. и 1024 МБ";
+        sms[0] = {"+79161234567", "24/03/15,10:21:05+12", "Баланс пополнен на 100.00 р. Спасибо!", false};
+        sms[1] = {"Beeline", "24/03/16,18:40:33+12", "Welcome to the Beeline network", false};
+    }
+
+    bool registered() const { return online && sim == SimState::Ready; }
+
+    // --- line handling ---
+
+    void receiveLine(std::string command, std::int64_t now) {
+        if (command.empty()) return;
+        log.push_back(command);
+        if (silent) return;
+        std::string out = echo ? command + "\r" : std::string(); // echo as the line came in
+        std::vector<std::pair<int, std::string>> later;
+        if (upper(command.substr(0, 2)) == "AT") {
+            const auto reply = execute(std::string_view(command).substr(2), later);
+            if (!reply) later.clear();
+            out += reply.value_or("");
+        }
+        send(std::move(out), later, now);
+    }
+
+    // The reply to the commands of one line, or nothing when the line holds an unanswered one.
+    std::optional<std::string> execute(std::string_view body, std::vector<std::pair<int, std::string>>& later) {
+        std::string out;
+        for (const std::string& text : splitOutsideQuotes(body, ';')) {
+            const Command command = parseCommand(text);
+            if (unanswered.count(command.name)) return std::nullopt;
+            Outcome outcome = run(command);
+            for (const std::string& line : outcome.info) out += frame(line);
+            later.insert(later.end(), outcome.later.begin(), outcome.later.end());
+            if (outcome.result != "OK") return out + frame(outcome.result);
+        }
+        return out + frame("OK");
+    }
+
+    Outcome run(const Command& command) {
+        const auto it = commands().find(command.name);
+        if (it == commands().end()) return error();
+        if (it->second.needsSim && sim != SimState::Ready) return simRefusal();
+        if (command.form == Form::Test) return ok();
+        const bool wasRegistered = registered();
+        Outcome outcome = (this->*it->second.handler)(command);
+        reportRegistration(outcome, wasRegistered);
+        return outcome;
+    }
+
+    Outcome simRefusal() const {
+        switch (sim) {
+        case SimState::AskingPin: return cme(kCmeSimPinRequired);
+        case SimState::AskingPuk: return cme(kCmeSimPukRequired);
+        case SimState::Absent: return cme(kCmeSimNotInserted);
+        default: return cme(kCmeSimFailure);
+        }
+    }
+
+    // With +CREG=1 / +CGREG=1 the stick reports each change of its registration.
+    void reportRegistration(Outcome& outcome, bool wasRegistered) const {
+        const bool now = registered();
+        if (now == wasRegistered) return;
+        const int delay = now ? kRegistrationMs : 0;
+        const std::string state = now ? "1" : "0";
+        if (cregMode > 0) outcome.later.emplace_back(delay, "+CREG: " + state);
+        if (cgregMode > 0) outcome.later.emplace_back(delay, "+CGREG: " + state);
+    }
+
+    // --- output ---
+
+    void send(std::string reply, const std::vector<std::pair<int, std::string>>& later, std::int64_t now) {
+        if (reply.empty()) return;
+        const std::int64_t due = std::max(now + latency, lastReplyDue);
+        lastReplyDue = queueReply(due, std::move(reply));
+        for (const auto& [delay, text] : later) queueReply(due + delay, frame(text));
+    }
+
+    // Queues one reply, in two chunks when replies are split; gives the due time of its end.
+    std::int64_t queueReply(std::int64_t due, std::string bytes) {
+        if (!split || bytes.size() < 2) {
+            queue(due, std::move(bytes));
+            return due;
+        }
+        const std::size_t half = bytes.size() / 2;
+        queue(due, bytes.substr(0, half));
+        queue(due + splitGap, bytes.substr(half));
+        return due + splitGap;
+    }
 
     void queue(std::int64_t due, std::string bytes) {
         auto at = outbox.end();
@@ -29,22 +336,251 @@ struct SimulatedModem::Impl {
         if (scheduled) scheduled(due);
     }
 
-    std::string answer(const std::string& command) {
-        if (command == "AT+CSQ") return "\r\n+CSQ: " + std::to_string(signal) + ",99\r\n\r\nOK\r\n";
-        if (command == "AT" ) return "\r\nOK\r\n";
-        return "\r\nERROR\r\n";
+    void powerUp() {
+        echo = true;
+        online = true;
+        cregMode = 0;
+        cgregMode = 0;
+        line.clear();
+        if (pinLock && sim == SimState::Ready) sim = SimState::AskingPin;
     }
 
-    void reply(const std::string& command, std::int64_t now) {
-        std::string bytes = (echo ? command + "\r" : std::string()) + answer(command);
-        const std::int64_t due = now + latency;
-        if (!split || bytes.size() < 2) {
-            queue(due, std::move(bytes));
-            return;
+    // --- SIM ---
+
+    // Compares a PIN with the SIM's; a wrong one spends an attempt, the last one blocks
+    // the PIN so that only the PUK helps.
+    bool verifyPin(const std::string& given) {
+        if (given == pin) {
+            pinLeft = kPinAttempts;
+            return true;
         }
-        const std::size_t half = bytes.size() / 2;
-        queue(due, bytes.substr(0, half));
-        queue(due + splitGap, bytes.substr(half));
+        if (--pinLeft <= 0) {
+            pinLeft = 0;
+            sim = SimState::AskingPuk;
+        }
+        return false;
+    }
+
+    Outcome unblock(const std::string& givenPuk, const std::string& newPin) {
+        if (!wellFormedPin(newPin)) return cme(kCmeNotAllowed);
+        if (givenPuk != puk) {
+            if (--pukLeft <= 0) {
+                pukLeft = 0;
+                sim = SimState::Blocked;
+            }
+            return cme(kCmeIncorrectPassword);
+        }
+        pin = newPin;
+        pinLeft = kPinAttempts;
+        pukLeft = kPukAttempts;
+        sim = SimState::Ready;
+        return ok();
+    }
+
+    // --- handlers, one per command name ---
+
+    Outcome attention(const Command&) { return ok(); }
+
+    Outcome echoMode(const Command& c) {
+        const std::string value = c.args.empty() ? "0" : c.args[0];
+        if (value != "0" && value != "1") return error();
+        echo = value == "1";
+        return ok();
+    }
+
+    Outcome identity(const Command& c) {
+        if (!c.args.empty() && c.args[0] != "0") return error();
+        return info("Manufacturer: ZTE INCORPORATED\r\n"
+                    "Model: MF626\r\n"
+                    "Revision: BD_BLNP673A2V1.0.0B09\r\n"
+                    "IMEI: 356789012345674\r\n"
+                    "+GCAP: +CGSM,+DS,+ES");
+    }
+
+    Outcome reset(const Command& c) {
+        if (!c.args.empty() && c.args[0] != "0") return error();
+        echo = true;
+        return ok();
+    }
+
+    Outcome signalQuality(const Command& c) {
+        if (c.form != Form::Action) return error();
+        return info("+CSQ: " + std::to_string(online ? signal : 99) + ",99");
+    }
+
+    Outcome operatorInfo(const Command& c) {
+        if (c.form != Form::Query) return error();
+        if (!registered()) return info("+ZDON: \"\",\"\",\"\",\"ROAM_OFF\"");
+        return info("+ZDON: \"" + operatorName + "\",\"" + operatorName + "\",\"25099\",\"ROAM_OFF\"");
+    }
+
+    // The type the stick is served with: what the network offers, within the chosen mode.
+    std::string servingType() const {
+        if (!registered()) return "No Service";
+        const bool only2G = networkType.find("GPRS") != std::string::npos ||
+                            networkType.find("EDGE") != std::string::npos || networkType == "GSM";
+        if (radioMode == 1) return only2G ? networkType : "GPRS/EDGE";
+        if (radioMode == 2 && only2G) return "No Service";
+        return networkType;
+    }
+
+    Outcome networkState(const Command& c) {
+        if (c.form != Form::Query) return error();
+        const std::string domain = registered() ? "CS_PS" : "CS_ONLY";
+        return info("+ZPAS: \"" + servingType() + "\",\"" + domain + "\"");
+    }
+
+    Outcome setOperatorExtension(const Command& c) {
+        if (c.form == Form::Query) return info("+ZOPERTE: \"" + operatorExtension + "\"");
+        if (c.form != Form::Set || c.args.size() != 1) return error();
+        operatorExtension = c.args[0];
+        return ok();
+    }
+
+    Outcome pinEntry(const Command& c) {
+        if (c.form == Form::Query) {
+            switch (sim) {
+            case SimState::Ready: return info("+CPIN: READY");
+            case SimState::AskingPin: return info("+CPIN: SIM PIN");
+            case SimState::AskingPuk: return info("+CPIN: SIM PUK");
+            default: return simRefusal();
+            }
+        }
+        if (c.form != Form::Set || c.args.empty() || c.args.size() > 2) return error();
+        switch (sim) {
+        case SimState::Ready: return cme(kCmeNotAllowed);
+        case SimState::AskingPin:
+            if (!wellFormedPin(c.args[0])) return cme(kCmeIncorrectPassword);
+            if (!verifyPin(c.args[0])) return cme(kCmeIncorrectPassword);
+            sim = SimState::Ready;
+            return ok();
+        case SimState::AskingPuk:
+            if (c.args.size() < 2) return cme(kCmeSimPukRequired);
+            return unblock(c.args[0], c.args[1]);
+        default: return simRefusal();
+        }
+    }
+
+    Outcome attemptsLeft(const Command& c) {
+        if (c.form != Form::Query) return error();
+        return info("+ZPINPUK: " + std::to_string(pinLeft) + "," + std::to_string(pukLeft));
+    }
+
+    // AT+CLCK="SC",<0|1>,"<pin>" switches the PIN lock; AT+CLCK="SC",2 asks for it.
+    Outcome facilityLock(const Command& c) {
+        if (c.form != Form::Set || c.args.size() < 2) return error();
+        if (upper(c.args[0]) != "SC") return cme(kCmeNotSupported);
+        const std::string& mode = c.args[1];
+        if (mode == "2") return info(std::string("+CLCK: ") + (pinLock ? "1" : "0"));
+        if ((mode != "0" && mode != "1") || c.args.size() != 3) return error();
+        if (!wellFormedPin(c.args[2]) || !verifyPin(c.args[2])) return cme(kCmeIncorrectPassword);
+        pinLock = mode == "1";
+        return ok();
+    }
+
+    Outcome networkMode(const Command& c) {
+        if (c.form == Form::Query)
+            return info("+ZSNT: " + std::to_string(radioMode) + ",0," + std::to_string(radioPreference));
+        if (c.form != Form::Set || c.args.size() != 3) return error();
+        const auto mode = number(c.args[0]);
+        const auto preference = number(c.args[2]);
+        if (!mode || *mode > 2 || !number(c.args[1]) || !preference || *preference > 2) return error();
+        radioMode = *mode;
+        radioPreference = *preference;
+        return ok();
+    }
+
+    // AT+ZOPRT=5 puts the stick on the air, 6 takes it off.
+    Outcome radio(const Command& c) {
+        if (c.form == Form::Query) return info(std::string("+ZOPRT: ") + (online ? "5" : "6"));
+        if (c.form != Form::Set || c.args.size() != 1 || (c.args[0] != "5" && c.args[0] != "6")) return error();
+        online = c.args[0] == "5";
+        return ok();
+    }
+
+    Outcome registration(const Command& c, int& mode, const char* name) {
+        if (c.form == Form::Query)
+            return info(std::string(name) + ": " + std::to_string(mode) + "," + (registered() ? "1" : "0"));
+        if (c.form != Form::Set || c.args.size() != 1) return error();
+        const auto value = number(c.args[0]);
+        if (!value || *value > 2) return error();
+        mode = *value;
+        return ok();
+    }
+    Outcome circuitRegistration(const Command& c) { return registration(c, cregMode, "+CREG"); }
+    Outcome packetRegistration(const Command& c) { return registration(c, cgregMode, "+CGREG"); }
+
+    // Only text mode is simulated: the PDU mode is refused.
+    Outcome messageFormat(const Command& c) {
+        if (c.form == Form::Query) return info("+CMGF: 1");
+        if (c.form != Form::Set || c.args.size() != 1) return error();
+        if (c.args[0] == "1") return ok();
+        return c.args[0] == "0" ? cms(kCmsNotSupported) : error();
+    }
+
+    Outcome messageService(const Command& c) {
+        if (c.form == Form::Query) return info("+CSMS: 0,1,1,1");
+        if (c.form != Form::Set || c.args.size() != 1 || (c.args[0] != "0" && c.args[0] != "1")) return error();
+        return info("+CSMS: 1,1,1");
+    }
+
+    Outcome messageStorage(const Command& c) {
+        const std::string used = std::to_string(sms.size());
+        const std::string total = std::to_string(kSmsCapacity);
+        if (c.form == Form::Query) {
+            const std::string one = "\"SM\"," + used + "," + total;
+            return info("+CPMS: " + one + "," + one + "," + one);
+        }
+        if (c.form != Form::Set || c.args.empty() || c.args.size() > 3) return error();
+        for (const std::string& storage : c.args)
+            if (upper(storage) != "SM") return cms(kCmsNotSupported);
+        const std::string one = used + "," + total;
+        return info("+CPMS: " + one + "," + one + "," + one);
+    }
+
+    Outcome readMessage(const Command& c) {
+        const auto index = c.form == Form::Set && c.args.size() == 1 ? number(c.args[0]) : std::nullopt;
+        if (!index) return error();
+        if (*index >= kSmsCapacity) return cms(kCmsInvalidIndex);
+        const auto it = sms.find(*index);
+        if (it == sms.end()) return ok(); // an empty slot: a bare OK, as ZTE sticks answer
+        Sms& message = it->second;
+        const std::string header = "+CMGR: \"" + std::string(message.read ? "REC READ" : "REC UNREAD") + "\",\"" +
+                                   smsField(message.sender) + "\",,\"" + message.timestamp + "\"";
+        message.read = true;
+        return info(header + "\r\n" + smsField(message.body));
+    }
+
+    // AT+CMGD=<index>[,<flag>]: flag 0 deletes the index; 1 to 3 every read message (the
+    // SIM here holds received messages only); 4 every message.
+    Outcome deleteMessage(const Command& c) {
+        if (c.form != Form::Set || c.args.empty() || c.args.size() > 2) return error();
+        const auto index = number(c.args[0]);
+        const auto flag = c.args.size() == 2 ? number(c.args[1]) : std::optional<int>(0);
+        if (!index || !flag || *flag > 4) return error();
+        if (*flag == 0) {
+            if (*index >= kSmsCapacity) return cms(kCmsInvalidIndex);
+            sms.erase(*index);
+            return ok();
+        }
+        std::erase_if(sms, [&](const auto& slot) { return *flag == 4 || slot.second.read; });
+        return ok();
+    }
+
+    // AT+CUSD=1,<code>,15: OK at once, the network's answer later as an unsolicited line.
+    Outcome ussd(const Command& c) {
+        if (c.form == Form::Query) return info("+CUSD: 1");
+        if (c.form != Form::Set || c.args.empty()) return error();
+        if (c.args[0] == "2") return ok(); // ends a session
+        if (c.args[0] != "0" && c.args[0] != "1") return error();
+        if (c.args.size() < 2) return ok(); // only the presentation setting
+        if (c.args[1].empty()) return error();
+        if (!registered()) return cme(kCmeNoNetwork);
+        const auto it = ussdAnswers.find(c.args[1]);
+        const std::string answer = it != ussdAnswers.end() ? it->second : "Неизвестный запрос";
+        Outcome outcome;
+        outcome.later.emplace_back(ussdDelay, "+CUSD: 0,\"" + ucs2Hex(answer) + "\",72");
+        return outcome;
     }
 };
 
@@ -53,6 +589,7 @@ SimulatedModem::SimulatedModem() : impl_(std::make_shared<Impl>()) {}
 void SimulatedModem::receive(std::string_view bytes, std::int64_t nowMs) {
     if (!impl_->plugged) return;
     for (char c : bytes) {
+        // Hosts end a line with CR LF; the LF is left over in front of the next line.
         if (c == '\n') continue;
         if (c != '\r') {
             impl_->line += c;
@@ -60,8 +597,7 @@ void SimulatedModem::receive(std::string_view bytes, std::int64_t nowMs) {
         }
         std::string command;
         command.swap(impl_->line);
-        impl_->log.push_back(command);
-        if (!impl_->silent) impl_->reply(command, nowMs);
+        impl_->receiveLine(std::move(command), nowMs);
     }
 }
 
@@ -83,30 +619,83 @@ void SimulatedModem::setOutputScheduled(std::function<void(std::int64_t)> callba
     impl_->scheduled = std::move(callback);
 }
 
-void SimulatedModem::setPin(std::string) {}
-void SimulatedModem::setPinLock(bool) {}
-void SimulatedModem::setSimState(SimState state) { impl_->sim = state; }
+void SimulatedModem::setPin(std::string pin) {
+    impl_->pin = std::move(pin);
+    if (impl_->pinLock && impl_->sim == SimState::Ready) impl_->sim = SimState::AskingPin;
+}
+
+void SimulatedModem::setPuk(std::string puk) { impl_->puk = std::move(puk); }
+
+void SimulatedModem::setPinLock(bool on) {
+    impl_->pinLock = on;
+    if (on && impl_->sim == SimState::Ready) impl_->sim = SimState::AskingPin;
+    if (!on && impl_->sim == SimState::AskingPin) impl_->sim = SimState::Ready;
+}
+
+void SimulatedModem::setSimState(SimState state) {
+    impl_->sim = state;
+    if (state == SimState::AskingPuk) impl_->pinLeft = 0; // the PIN is used up by then
+}
 void SimulatedModem::setSignal(int rssi) { impl_->signal = rssi; }
-void SimulatedModem::setOperator(std::string) {}
-void SimulatedModem::setNetworkType(std::string) {}
+void SimulatedModem::setOperator(std::string name) { impl_->operatorName = std::move(name); }
+void SimulatedModem::setNetworkType(std::string type) { impl_->networkType = std::move(type); }
 void SimulatedModem::setEcho(bool on) { impl_->echo = on; }
-void SimulatedModem::setUssdAnswer(std::string, std::string) {}
-void SimulatedModem::addSms(std::string, std::string, std::string, bool) {}
+
+void SimulatedModem::setUssdAnswer(std::string code, std::string utf8Text) {
+    impl_->ussdAnswers[std::move(code)] = std::move(utf8Text);
+}
+
+void SimulatedModem::setUssdDelay(int ms) { impl_->ussdDelay = ms; }
+
+void SimulatedModem::addSms(std::string sender, std::string timestamp, std::string utf8Body, bool read) {
+    for (int index = 0; index < kSmsCapacity; ++index) {
+        if (impl_->sms.count(index)) continue;
+        impl_->sms[index] = {std::move(sender), std::move(timestamp), std::move(utf8Body), read};
+        return;
+    }
+}
+
+void SimulatedModem::clearSms() { impl_->sms.clear(); }
 SimulatedModem::SimState SimulatedModem::simState() const { return impl_->sim; }
-int SimulatedModem::pinAttemptsLeft() const { return 3; }
-int SimulatedModem::pukAttemptsLeft() const { return 10; }
-int SimulatedModem::radioMode() const { return 0; }
-std::size_t SimulatedModem::smsCount() const { return 0; }
+bool SimulatedModem::pinLock() const { return impl_->pinLock; }
+int SimulatedModem::pinAttemptsLeft() const { return impl_->pinLeft; }
+int SimulatedModem::pukAttemptsLeft() const { return impl_->pukLeft; }
+int SimulatedModem::radioMode() const { return impl_->radioMode; }
+bool SimulatedModem::online() const { return impl_->online; }
+std::size_t SimulatedModem::smsCount() const { return impl_->sms.size(); }
+
 void SimulatedModem::setLatency(int ms) { impl_->latency = ms; }
+
 void SimulatedModem::setSplitReplies(bool on, int gapMs) {
     impl_->split = on;
     impl_->splitGap = gapMs;
 }
+
 void SimulatedModem::injectUnsolicited(std::int64_t atMs, std::string line) {
-    impl_->queue(atMs, "\r\n" + line + "\r\n");
+    impl_->queue(atMs, frame(line));
 }
+
 void SimulatedModem::setSilent(bool on) { impl_->silent = on; }
-void SimulatedModem::unplug() { impl_->plugged = false; }
+
+void SimulatedModem::setUnanswered(std::string commandName, bool on) {
+    if (on)
+        impl_->unanswered.insert(upper(commandName));
+    else
+        impl_->unanswered.erase(upper(commandName));
+}
+
+void SimulatedModem::unplug() {
+    impl_->plugged = false;
+    impl_->outbox.clear();
+    impl_->line.clear();
+}
+
+void SimulatedModem::plugIn() {
+    if (impl_->plugged) return;
+    impl_->plugged = true;
+    impl_->powerUp();
+}
+
 bool SimulatedModem::plugged() const { return impl_->plugged; }
 const std::vector<std::string>& SimulatedModem::commandLog() const { return impl_->log; }
 

@@ -16,6 +16,20 @@ namespace korvelin::sim {
 //
 // Host side: receive() takes the bytes the host wrote; replies become output chunks due at
 // a time; takeDue() hands out the chunks whose time has come, each one a separate read.
+//
+// Framing: the echo "CMD\r" when echo is on, each information text "\r\n<text>\r\n", then
+// the result "\r\nOK\r\n", "\r\nERROR\r\n", "\r\n+CME ERROR: <n>\r\n" or
+// "\r\n+CMS ERROR: <n>\r\n". Several commands may share one line after one "AT", joined by
+// ";"; the first that fails ends the line with its error.
+//
+// Text fields of SMS (sender, body) and USSD answers are stored as UTF-8. USSD answers are
+// sent as upper-case UCS-2 hex with dcs 72, as Russian operators send them. In text mode an
+// SMS field that is plain ASCII is sent as it is; any other is sent as UCS-2 hex, as sticks
+// show messages that arrived in the UCS-2 coding.
+//
+// Out of the box the stick is what the demo wants: a SIM without PIN lock (PIN "1234", PUK
+// "12345678"), signal 17, "Beeline" on "3G", echo on, two SMS (one Russian, one ASCII) and
+// Russian answers to *100# and *102#.
 class SimulatedModem {
 public:
     SimulatedModem();
@@ -30,8 +44,10 @@ public:
     void setOutputScheduled(std::function<void(std::int64_t dueMs)> callback);
 
     // --- state ---
-    enum class SimState { Ready, AskingPin, AskingPuk, Absent };
+    // Blocked: the PUK is used up too; the SIM answers nothing but "+CME ERROR: 13".
+    enum class SimState { Ready, AskingPin, AskingPuk, Absent, Blocked };
     void setPin(std::string pin);                 // also sets the SIM to ask for it when locked
+    void setPuk(std::string puk);
     void setPinLock(bool on);                     // lock on: the SIM asks for the PIN at power-up
     void setSimState(SimState state);
     void setSignal(int rssi);                     // the first field of +CSQ
@@ -39,11 +55,15 @@ public:
     void setNetworkType(std::string type);        // "3G", "GPRS/EDGE", ...
     void setEcho(bool on);
     void setUssdAnswer(std::string code, std::string utf8Text);
+    void setUssdDelay(int ms);                    // from the OK of AT+CUSD to its +CUSD line
     void addSms(std::string sender, std::string timestamp, std::string utf8Body, bool read);
+    void clearSms();
     SimState simState() const;
+    bool pinLock() const;
     int pinAttemptsLeft() const;
     int pukAttemptsLeft() const;
     int radioMode() const;                        // the first AT+ZSNT field: 0 auto, 1 GSM, 2 WCDMA
+    bool online() const;                          // AT+ZOPRT=5 (on air) rather than 6 (off)
     std::size_t smsCount() const;
 
     // --- fault controls ---
@@ -51,7 +71,10 @@ public:
     void setSplitReplies(bool on, int gapMs = 20); // each reply in two chunks, gapMs apart
     void injectUnsolicited(std::int64_t atMs, std::string line); // "\r\n<line>\r\n" at atMs
     void setSilent(bool on);                      // consumes commands, answers nothing
+    // A line holding this command (e.g. "+ZPAS") is echoed but never answered.
+    void setUnanswered(std::string commandName, bool on);
     void unplug();                                // the device is gone: writes fail
+    void plugIn();                                // back, as after a power-up
     bool plugged() const;
 
     // Every command line received, without its CR, in order (for tests and the transcript).

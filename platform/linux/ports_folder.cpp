@@ -1,0 +1,95 @@
+#include "platform/linux/ports_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace korvelin::posix {
+namespace {
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return "/";
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The link of that name in the folder, the exact name first, then regardless of case.
+fs::path findLink(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::is_symlink(folder / name, ec)) return folder / name;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        if (sameName(entry.path().filename().string(), name) && entry.is_symlink(ec)) return entry.path();
+    return {};
+}
+
+} // namespace
+
+std::string defaultPortsFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const fs::path config = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(homeFolder()) / ".config";
+    return (config / "korvelin" / "ports").string();
+}
+
+bool isPortName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.';
+    });
+}
+
+std::string resolvePort(const std::string& folder, const std::string& name) {
+    if (!isPortName(name)) return {};
+    const fs::path link = findLink(folder, name);
+    if (link.empty()) return {};
+    std::error_code ec;
+    const fs::path device = fs::canonical(link, ec);
+    return ec ? std::string() : device.string();
+}
+
+bool linkPort(const std::string& folder, const std::string& name, const std::string& target,
+              std::string* error) {
+    const auto fail = [error](std::string reason) {
+        if (error) *error = std::move(reason);
+        return false;
+    };
+    if (!isPortName(name)) return fail("not a port name: " + name);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("cannot create " + folder + ": " + ec.message());
+    const fs::path link = fs::path(folder) / name;
+    if (fs::exists(fs::symlink_status(link, ec)) && !fs::is_symlink(link, ec))
+        return fail(link.string() + " exists and is not a symlink; it is left alone");
+    // A fresh link renamed over the old one: the name never points nowhere in between.
+    const fs::path fresh = fs::path(folder) / ("." + name + ".new" + std::to_string(getpid()));
+    fs::remove(fresh, ec);
+    fs::create_symlink(target, fresh, ec);
+    if (ec) return fail("cannot link " + link.string() + ": " + ec.message());
+    fs::rename(fresh, link, ec);
+    if (ec) {
+        const std::string reason = "cannot link " + link.string() + ": " + ec.message();
+        fs::remove(fresh, ec);
+        return fail(reason);
+    }
+    return true;
+}
+
+void unlinkPort(const std::string& folder, const std::string& name, const std::string& target) {
+    const fs::path link = fs::path(folder) / name;
+    std::error_code ec;
+    if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == fs::path(target)) fs::remove(link, ec);
+}
+
+} // namespace korvelin::posix
