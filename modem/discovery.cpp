@@ -1,6 +1,5 @@
 // Discovery of the modem: the device scan, the port test, the mode switch out of the CD
 // mode, and the SIM check that decides whether START may run.
-#include <initializer_list>
 #include <string_view>
 
 #include "app/form1.h"
@@ -48,10 +47,6 @@ constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, CutVariant::E, "N:", "\r", fiv
 // Shown when the SIM state could not be read within the tries of the check.
 constexpr const char* kSimSilent = "SIM карта не отвечает !";
 
-void enable(std::initializer_list<Control*> controls, bool on) {
-    for (Control* c : controls) c->setEnabled(on);
-}
-
 // The SIM is ready: the PIN lock is offered for switching on, the window is compact, START
 // may run (and is pressed at once by the automatic bring-up).
 void simReady(TForm1& f, bool pressStart) {
@@ -69,7 +64,7 @@ void askForCode(TForm1& f, const char* balloon) {
     f.Button6.setVisible(true);
     f.Button7.setVisible(false);
     f.Button1.setEnabled(false);
-    enable({&f.Button4, &f.Edit1}, true);
+    setEnabled({&f.Button4, &f.Edit1}, true);
     f.ShowTrayBalloon("", ansi(balloon));
     f.Form1.setClientHeight(TForm1::kExpandedHeight);
     f.N17.setChecked(true);
@@ -77,7 +72,7 @@ void askForCode(TForm1& f, const char* balloon) {
 
 void checkSim(TForm1& f, bool pressStart) {
     if (!openQuietly(f.ComPort)) return;
-    enable({&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6}, false);
+    setEnabled({&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6}, false);
     const std::optional<std::string> state = runQuery(f, kSimStateQuery, &f.Memo2);
     if (!state) {
         if (f.platform.loop.quitRequested()) return;

@@ -1,5 +1,4 @@
 // The modem session: START and STOP, the status queries and the timers that refresh them.
-#include <initializer_list>
 
 #include "app/form1.h"
 #include "app/text.h"
@@ -68,10 +67,6 @@ void setLamps(TForm1& f, const char* picture) {
     f.Image2.setPicture(picture);
 }
 
-void enable(std::initializer_list<Control*> controls, bool on) {
-    for (Control* c : controls) c->setEnabled(on);
-}
-
 // The port could not be used: red lamps, a balloon, and the port closed again.
 void reportPortFailure(TForm1& f, const char* text) {
     setLamps(f, kLampError);
@@ -123,14 +118,14 @@ void TForm1::Button1Click() {
     if (platform.loop.quitRequested()) return;
 
     Timer1.setEnabled(true);
-    enable({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, true);
+    setEnabled({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, true);
     Timer7.setEnabled(true);
     Timer4.setEnabled(true);
     Button1.setVisible(false);
     Button3.setVisible(true);
-    enable({&Button4, &Edit1}, false);
+    setEnabled({&Button4, &Edit1}, false);
     setTrafficWindowSignal(Image5.picture());
-    enable({&Button6, &Button7, &Edit6}, true);
+    setEnabled({&Button6, &Button7, &Edit6}, true);
     showBalanceOnTrafficWindow();
     if (CheckBox1.checked()) N19Click();
 }
@@ -148,7 +143,7 @@ void TForm1::Button3Click() {
     setTrafficWindowSignal(Image6.picture());
     Button3.setVisible(false);
     Button1.setVisible(true);
-    enable({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, false);
+    setEnabled({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, false);
     Edit8.setEnabled(true);
 }
 
@@ -183,7 +178,7 @@ void TForm1::QueryDeviceInfo() {
 // Operator refresh, every minute of the session; the tray shows the busy icon meanwhile.
 void TForm1::Timer1Timer() {
     Timer4.setEnabled(false);
-    enable({&N5, &N6, &N11}, false);
+    setEnabled({&N5, &N6, &N11}, false);
     if (!openQuietly(ComPort)) {
         reportPortFailure(*this, kCannotOpenPort);
         return;
@@ -193,7 +188,7 @@ void TForm1::Timer1Timer() {
     ComPort.SetPort(Edit8.text());
     ComPort.WriteText(kOperatorRefresh);
     DelayWithMessages(platform.loop, 500);
-    enable({&N5, &N6, &N11}, true);
+    setEnabled({&N5, &N6, &N11}, true);
     Timer4.setEnabled(true);
     CoolTrayIcon1.setIcon(Image4.picture());
 }
@@ -206,7 +201,7 @@ void TForm1::Timer4Timer() {
 
 // The SMS items, once, 3 s after START.
 void TForm1::Timer7Timer() {
-    enable({&N11, &N12}, true);
+    setEnabled({&N11, &N12}, true);
     Timer7.setEnabled(false);
 }
 

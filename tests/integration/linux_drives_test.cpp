@@ -13,7 +13,7 @@ namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempTree;
+using test_support::TempTree;
 using DriveType = Drives::DriveType;
 
 constexpr std::uint32_t letter(char c) { return 1u << (c - 'A'); }

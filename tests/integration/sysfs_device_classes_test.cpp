@@ -14,7 +14,7 @@ namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempTree;
+using test_support::TempTree;
 using ::testing::ElementsAre;
 
 const std::string kClasses = "SYSTEM\\CurrentControlSet\\Control\\Class\\";

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-namespace korvelin::testing {
+namespace korvelin::test_support {
 
 // A private directory tree for one test, removed with everything in it afterwards.
 class TempTree {
@@ -38,4 +38,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace korvelin::testing
+} // namespace korvelin::test_support

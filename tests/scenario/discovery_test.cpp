@@ -9,7 +9,7 @@
 namespace korvelin {
 namespace {
 
-using testing::ModemRig;
+using test_support::ModemRig;
 using ::testing::ElementsAre;
 using DriveType = Drives::DriveType;
 

@@ -12,7 +12,7 @@
 #include "platform/serial_device.h"
 #include "platform/sim/sim_loop.h"
 
-namespace korvelin::testing {
+namespace korvelin::test_support {
 
 // A serial line to a scripted modem on virtual time: each command line gets the answer the
 // test wrote for it, echoed and framed as a stick frames it, `latencyMs` later. A command
@@ -155,4 +155,4 @@ struct ModemRig {
     int balloons() const { return form.CoolTrayIcon1.balloon().serial; }
 };
 
-} // namespace korvelin::testing
+} // namespace korvelin::test_support

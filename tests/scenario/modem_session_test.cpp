@@ -7,7 +7,7 @@
 namespace korvelin {
 namespace {
 
-using testing::ModemRig;
+using test_support::ModemRig;
 using ::testing::ElementsAre;
 
 const std::string kInitTail = "+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\";+ZOPERTE=\"beeline\"";
