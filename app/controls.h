@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -243,5 +244,10 @@ private:
     std::string icon_;
     Balloon balloon_;
 };
+
+// Enables or disables several controls at once.
+inline void setEnabled(std::initializer_list<Control*> controls, bool on) {
+    for (Control* c : controls) c->setEnabled(on);
+}
 
 } // namespace korvelin

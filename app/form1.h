@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,10 @@ public:
     void Label11Click();
     void CheckBox3Click();
     void Label14Click();
+    // The stored "Network" mode ("AUTO" when none is stored).
+    std::string storedNetworkMode();
+    // Until the settings store lands: where storedNetworkMode() reads from ("AUTO" when unset).
+    std::function<std::string()> readNetworkSetting;
 
     // --- AT channel ---
     void ComPortRxChar(int count);
@@ -187,7 +192,7 @@ public:
     // --- modem session and status ---
     void Button1Click();              // START
     void Button3Click();              // STOP
-    void QuerySignal();
+    bool QuerySignal();               // false when no level could be read
     void QueryOperator();
     void QueryNetworkType();
     void QueryDeviceInfo();
@@ -204,6 +209,8 @@ public:
     void Timer2Timer();
     void Timer5Timer();
     char Edit8KeyPress(char key);
+    std::string ReadVolumeLabel(const std::string& drive);
+    void EjectCdDrive(const std::string& drive);
 
     // --- SIM PIN ---
     void Button4Click();
@@ -234,10 +241,14 @@ public:
     void TimerStatusTimer();
     void TimerStartTimer();
     void TimerStopTimer();
+    bool dialUpConnected();           // the dial-up connection is up (state "connected")
 
     // --- traffic window ---
     void N15Click();
     void sTrackBar1Change();
+    void showTrafficWindowForSession();  // START: shown when "Трафик" is marked, else hidden
+    void setTrafficWindowSignal(const std::string& picture);
+    void showBalanceOnTrafficWindow();   // START: the balance field, when above 0
 
 private:
     void wireHandlers();

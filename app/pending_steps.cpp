@@ -17,7 +17,6 @@ void TForm1::Exit1Click() {}
 void TForm1::HotKey(int) {}
 void TForm1::SystemCommandClose() {}
 void TForm1::EndSession(bool) {}
-void TForm1::ShowTrayBalloon(const std::string&, const std::string&) {}
 void TForm1::ShowWindow1Click() {}
 void TForm1::HideWindow1Click() {}
 
@@ -33,27 +32,7 @@ void TForm1::CheckBox2Click() {}
 void TForm1::Label11Click() {}
 void TForm1::CheckBox3Click() {}
 void TForm1::Label14Click() {}
-
-// --- modem session and status ---
-void TForm1::Button1Click() {}
-void TForm1::Button3Click() {}
-void TForm1::QuerySignal() {}
-void TForm1::QueryOperator() {}
-void TForm1::QueryNetworkType() {}
-void TForm1::QueryDeviceInfo() {}
-void TForm1::Timer1Timer() {}
-void TForm1::Timer4Timer() {}
-void TForm1::Timer7Timer() {}
-
-// --- discovery, mode switch, SIM readiness ---
-void TForm1::FindDevicePort(const std::string&, int, const std::string&) {}
-bool TForm1::PortExists(const std::string&) { return false; }
-void TForm1::CheckSimState() {}
-void TForm1::CheckSimStateAndStart() {}
-void TForm1::N1Click() {}
-void TForm1::Timer2Timer() {}
-void TForm1::Timer5Timer() {}
-char TForm1::Edit8KeyPress(char key) { return key; }
+std::string TForm1::storedNetworkMode() { return readNetworkSetting ? readNetworkSetting() : "AUTO"; }
 
 // --- SIM PIN ---
 void TForm1::Button4Click() {}
@@ -84,9 +63,13 @@ void TForm1::N20Click() {}
 void TForm1::TimerStatusTimer() {}
 void TForm1::TimerStartTimer() {}
 void TForm1::TimerStopTimer() {}
+bool TForm1::dialUpConnected() { return false; }
 
 // --- traffic window ---
 void TForm1::N15Click() {}
 void TForm1::sTrackBar1Change() {}
+void TForm1::showTrafficWindowForSession() {}
+void TForm1::setTrafficWindowSignal(const std::string&) {}
+void TForm1::showBalanceOnTrafficWindow() {}
 
 } // namespace korvelin

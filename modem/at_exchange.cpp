@@ -1,0 +1,31 @@
+#include "modem/at_exchange.h"
+
+#include "app/form1.h"
+
+namespace korvelin {
+
+std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control* target) {
+    MessageLoop& loop = form.platform.loop;
+    const std::string line = std::string(query.command) + "\r\n";
+    for (int tries = 0; tries < query.maxTries; ++tries) {
+        form.ComPort.WriteText(line);
+        DelayWithMessages(loop, query.waitMs);
+        std::string value = CutReply(query.cut, form.Memo1.text(), query.marker, query.end);
+        if (target) target->setText(value);
+        if (query.usable(value)) return value;
+        if (loop.quitRequested()) break;
+    }
+    return std::nullopt;
+}
+
+bool openQuietly(ComPort& port) {
+    try {
+        port.Open();
+    } catch (const KorvelinError&) {
+    }
+    return port.Connected();
+}
+
+std::string devicePathOf(const std::string& portName) { return "\\\\.\\" + portName; }
+
+} // namespace korvelin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "modem/cut_reply.h"
+
+namespace korvelin {
+
+class TForm1;
+class Control;
+class ComPort;
+
+// A query that waits for a usable answer gets this many tries before it gives up: about
+// 10 s at a 250 ms wait, 20 s at 500 ms. A stick that has just left its CD mode needs a few
+// seconds before it answers sensibly; one that stays silent that long is not going to.
+constexpr int kPatientTries = 40;
+
+// One modem query as data: the line written (CR LF is added), the wait after it, the cut
+// that takes the value out of the reply buffer, what makes the value usable, and how many
+// tries it gets.
+struct AtQuery {
+    std::string_view command;
+    std::int32_t waitMs;
+    CutVariant cut;
+    std::string_view marker;
+    std::string_view end;
+    bool (*usable)(const std::string& value);
+    int maxTries;
+};
+
+// Write, wait, cut, repeat: puts each cut into `target` when one is given and returns the
+// first usable value. Gives up with nullopt after the query's tries, or at once (after the
+// current wait) when the application is asked to end.
+std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control* target = nullptr);
+
+// Opens the port when it is closed. The open's own error is not shown: the callers report a
+// port that cannot be opened in their own way. Answers whether the port is open now.
+bool openQuietly(ComPort& port);
+
+// The device path of a port name ("COM5" -> "\\.\COM5"), as the port tests take it.
+std::string devicePathOf(const std::string& portName);
+
+} // namespace korvelin

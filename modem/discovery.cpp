@@ -1,0 +1,175 @@
+// Discovery of the modem: the device scan, the port test, the mode switch out of the CD
+// mode, and the SIM check that decides whether START may run.
+#include <string_view>
+
+#include "app/form1.h"
+#include "app/text.h"
+#include "modem/at_exchange.h"
+#include "platform/device_registry.h"
+#include "platform/drives.h"
+
+namespace korvelin {
+namespace {
+
+// The modem interfaces the scan knows, by their exact "DriverDesc", and the name shown for
+// each (the dial-up entry later chooses its modem device by that name).
+struct KnownInterface {
+    std::string_view driverDesc;
+    const char* shownName;
+};
+constexpr KnownInterface kKnownInterfaces[] = {
+    {"ZTE NMEA Device", "ZTE NMEA Device"},
+    {"ZTE HS-USB NMEA Device", "ZTE HS-USB NMEA Device"},
+    {"HUAWEI Mobile Connect - 3G PC UI Interface", "HUAWEI 3G PC UI Interface"},
+    {"HUAWEI Mobile Connect - PC UI Interface", "HUAWEI PC UI Interface"},
+};
+
+// A text value of the key, "" when it has none; a value of another type is a read error
+// that ends the scan.
+std::string readText(const DeviceKey& key, const std::string& name) {
+    const std::optional<RegistryValue> value = key.value(name);
+    if (!value) return "";
+    if (!value->isText()) throw KorvelinError("Invalid data type for '" + name + "'");
+    return value->data;
+}
+
+// The path of a device given to the port test holds at most this many characters.
+constexpr std::size_t kMaxDevicePath = 80;
+
+// Modem CD volumes: ejecting one switches the stick into modem mode.
+constexpr std::string_view kModemVolumes[] = {"Beeline", "ZTEMODEM"};
+constexpr std::size_t kMaxVolumeLabel = 255;
+
+bool fiveToSeven(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
+
+// AT+CPIN?: the SIM state, asked every half second until it can be read.
+constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, CutVariant::E, "N:", "\r", fiveToSeven, kPatientTries};
+// Shown when the SIM state could not be read within the tries of the check.
+constexpr const char* kSimSilent = "SIM карта не отвечает !";
+
+// The SIM is ready: the PIN lock is offered for switching on, the window is compact, START
+// may run (and is pressed at once by the automatic bring-up).
+void simReady(TForm1& f, bool pressStart) {
+    f.Button6.setVisible(false);
+    f.Button7.setVisible(true);
+    f.Form1.setClientHeight(TForm1::kCompactHeight);
+    f.N17.setChecked(false);
+    f.Button1.setEnabled(true);
+    if (pressStart) f.Button1.click();
+}
+
+// The SIM asks for its PIN or PUK: START waits, the code entry opens, and the balloon tells
+// the user (the window itself is not shown).
+void askForCode(TForm1& f, const char* balloon) {
+    f.Button6.setVisible(true);
+    f.Button7.setVisible(false);
+    f.Button1.setEnabled(false);
+    setEnabled({&f.Button4, &f.Edit1}, true);
+    f.ShowTrayBalloon("", ansi(balloon));
+    f.Form1.setClientHeight(TForm1::kExpandedHeight);
+    f.N17.setChecked(true);
+}
+
+void checkSim(TForm1& f, bool pressStart) {
+    if (!openQuietly(f.ComPort)) return;
+    setEnabled({&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6}, false);
+    const std::optional<std::string> state = runQuery(f, kSimStateQuery, &f.Memo2);
+    if (!state) {
+        if (f.platform.loop.quitRequested()) return;
+        // The port is let go, so that nothing holds a modem whose SIM never answered.
+        f.ShowTrayBalloon("", ansi(kSimSilent));
+        f.ComPort.Close();
+        return;
+    }
+    if (*state == "SIM PIN") return askForCode(f, "Введите PIN код !");
+    if (*state == "SIM PUK") return askForCode(f, "Введите PUK код !");
+    // "READY", and any other state of that length, lets the session start.
+    simReady(f, pressStart);
+}
+
+} // namespace
+
+// The device scan: walks the key and everything below it, a key before its subkeys; every
+// known interface met overwrites the name and port found before it.
+void TForm1::FindDevicePort(const std::string& path, int root, const std::string& name) {
+    if (!platform.devices) return;
+    const std::unique_ptr<DeviceKey> key = platform.devices->openKey(root, path, DeviceRegistry::kReadWriteAccess);
+    if (!key) return;
+    if (key->value(name)) {
+        const std::string description = readText(*key, name);
+        for (const KnownInterface& known : kKnownInterfaces) {
+            if (description != known.driverDesc) continue;
+            Label1.setText(known.shownName);
+            Label4.setText(readText(*key, "AssignedPortForQCDevice"));
+            break;
+        }
+    }
+    for (const std::string& subkey : key->subkeyNames())
+        FindDevicePort(path.empty() ? subkey : path + "\\" + subkey, root, name);
+}
+
+// Whether the port can be opened now: an exclusive open and close, so a port that anyone,
+// this program included, holds open answers false.
+bool TForm1::PortExists(const std::string& devicePath) {
+    if (devicePath.size() > kMaxDevicePath) return false;
+    return platform.serial.probe(devicePath);
+}
+
+void TForm1::CheckSimState() { checkSim(*this, false); }
+
+void TForm1::CheckSimStateAndStart() { checkSim(*this, true); }
+
+// "Вкл. Модем": opens the door of every CD-ROM drive that holds a modem CD volume, which
+// switches the stick into modem mode, and waits for its port.
+void TForm1::N1Click() {
+    if (!platform.drives) return;
+    const std::uint32_t present = platform.drives->presentDrives();
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!(present & (1u << (letter - 'A')))) continue;
+        const std::string drive{letter, ':'};
+        if (platform.drives->driveType(drive) != Drives::DriveType::CdRom) continue;
+        const std::string label = ReadVolumeLabel(drive);
+        for (std::string_view volume : kModemVolumes) {
+            if (label != volume) continue;
+            EjectCdDrive(drive);
+            Timer5.setEnabled(true);
+        }
+    }
+}
+
+std::string TForm1::ReadVolumeLabel(const std::string& drive) {
+    if (!platform.drives) return "";
+    return platform.drives->volumeLabel(drive).value_or("").substr(0, kMaxVolumeLabel);
+}
+
+// The door opens or not; the waiting for the port goes on either way.
+void TForm1::EjectCdDrive(const std::string& drive) {
+    if (platform.drives) platform.drives->openDoor(drive);
+}
+
+// Automatic bring-up, every 5 s: the SIM check with START once the port is there, else
+// another look for the modem CD volume.
+void TForm1::Timer2Timer() {
+    if (!PortExists(devicePathOf(Edit8.text()))) {
+        N1.click();
+        return;
+    }
+    CheckSimStateAndStart();
+    Timer2.setEnabled(false);
+}
+
+// After the mode switch, every 5 s: the SIM check once the port is there.
+void TForm1::Timer5Timer() {
+    if (!PortExists(devicePathOf(Edit8.text()))) return;
+    CheckSimState();
+    Timer5.setEnabled(false);
+}
+
+// The port name field takes COM names only: the letters of "COM" either way and digits.
+char TForm1::Edit8KeyPress(char key) {
+    constexpr std::string_view kAccepted = "COMcom0123456789";
+    if (key == '\b' || (key != '\0' && kAccepted.find(key) != std::string_view::npos)) return key;
+    return 0;
+}
+
+} // namespace korvelin

@@ -1,0 +1,208 @@
+// The modem session: START and STOP, the status queries and the timers that refresh them.
+
+#include "app/form1.h"
+#include "app/text.h"
+#include "modem/at_exchange.h"
+
+namespace korvelin {
+namespace {
+
+// The pictures of the two lamps beside START.
+constexpr const char* kLampOn = "ON";
+constexpr const char* kLampOff = "OFF";
+constexpr const char* kLampError = "ER";
+
+constexpr const char* kCannotOpenPort = "Не могу открыть и записать в порт !";
+// Shown when the modem opened but never gave a signal level within the tries of the query.
+constexpr const char* kModemSilent = "Модем не отвечает !";
+
+bool isInteger(const std::string& value) { return IsInteger(value); }
+bool atLeastThree(const std::string& value) { return value.size() >= 3; }
+bool longerThanTen(const std::string& value) { return value.size() > 10; }
+
+// The status queries. The operator and network-type queries give up after five short
+// answers and show "-----"; the others wait patiently for a usable answer.
+constexpr AtQuery kSignalQuery{"AT+CSQ", 250, CutVariant::F, "Q:", ",", isInteger, kPatientTries};
+constexpr AtQuery kOperatorQuery{"AT+ZDON?", 250, CutVariant::H, "N:", ",", atLeastThree, 5};
+constexpr AtQuery kNetworkTypeQuery{"AT+ZPAS?", 250, CutVariant::C, "S:", ",", atLeastThree, 5};
+constexpr AtQuery kDeviceInfoQuery{"ATI", 250, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};
+constexpr const char* kNoAnswer = "-----";
+
+// The stored "Network" mode: its part of the initialisation line and the menu item marked.
+struct NetworkMode {
+    const char* stored;
+    const char* modePart;
+    MenuItem TForm1::*item;
+};
+constexpr NetworkMode kNetworkModes[] = {
+    {"AUTO", "", &TForm1::N10},
+    {"GPRS", "+ZSNT=1,0,0;", &TForm1::N8},
+    {"3G", "+ZSNT=2,0,0;", &TForm1::N9},
+};
+
+// Online with the radio kept on, the chosen radio mode, registration reports, text-mode SMS
+// on the SIM, and the operator name in the modem's own list.
+std::string initialisationLine(const std::string& modePart) {
+    return "AT+ZOPRT=5;" + modePart +
+           "+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\";+ZOPERTE=\"beeline\"\r\n";
+}
+
+constexpr const char* kOperatorRefresh = "AT+ZOPERTE=\"beeline\"\r\n";
+
+// The signal level of AT+CSQ as a picture; 99 is "not known". Levels outside the table
+// (negative, 32 to 98, 100 and above) keep the picture shown.
+struct SignalRow {
+    int low;
+    int high;
+    Picture TForm1::*picture;
+};
+constexpr SignalRow kSignalPictures[] = {
+    {99, 99, &TForm1::Image6}, {0, 4, &TForm1::Image6},   {5, 9, &TForm1::Image7},
+    {10, 14, &TForm1::Image8}, {15, 19, &TForm1::Image9}, {20, 24, &TForm1::Image10},
+    {25, 31, &TForm1::Image11},
+};
+
+void setLamps(TForm1& f, const char* picture) {
+    f.Image1.setPicture(picture);
+    f.Image2.setPicture(picture);
+}
+
+// The port could not be used: red lamps, a balloon, and the port closed again.
+void reportPortFailure(TForm1& f, const char* text) {
+    setLamps(f, kLampError);
+    f.ShowTrayBalloon("", ansi(text));
+    f.ComPort.Close();
+}
+
+// Marks the mode's menu item (the other two keep their marks) and answers its part of the
+// initialisation line; an unknown mode adds nothing and marks nothing.
+std::string applyNetworkMode(TForm1& f, const std::string& stored) {
+    for (const NetworkMode& mode : kNetworkModes) {
+        if (stored != mode.stored) continue;
+        (f.*mode.item).setChecked(true);
+        return mode.modePart;
+    }
+    return "";
+}
+
+} // namespace
+
+// START: opens the port, initialises the modem, reads the status and starts the session.
+void TForm1::Button1Click() {
+    showTrafficWindowForSession();
+    try {
+        ComPort.SetPort(Edit8.text()); // an open port under another name is reopened
+    } catch (const KorvelinError&) {
+    }
+    if (!openQuietly(ComPort)) {
+        reportPortFailure(*this, kCannotOpenPort);
+        return;
+    }
+    Edit8.setEnabled(false);
+    setLamps(*this, kLampOn);
+    ComPort.WriteText(initialisationLine(applyNetworkMode(*this, storedNetworkMode())));
+    DelayWithMessages(platform.loop, 10000);
+
+    if (!QuerySignal()) {
+        if (platform.loop.quitRequested()) return;
+        reportPortFailure(*this, kModemSilent);
+        Edit8.setEnabled(true);
+        return;
+    }
+    // When the program is asked to end meanwhile, START is left where it is: it is closing.
+    for (void (TForm1::*query)() : {&TForm1::QueryOperator, &TForm1::QueryNetworkType, &TForm1::QueryDeviceInfo}) {
+        DelayWithMessages(platform.loop, 1000);
+        if (platform.loop.quitRequested()) return;
+        (this->*query)();
+    }
+    if (platform.loop.quitRequested()) return;
+
+    Timer1.setEnabled(true);
+    setEnabled({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, true);
+    Timer7.setEnabled(true);
+    Timer4.setEnabled(true);
+    Button1.setVisible(false);
+    Button3.setVisible(true);
+    setEnabled({&Button4, &Edit1}, false);
+    setTrafficWindowSignal(Image5.picture());
+    setEnabled({&Button6, &Button7, &Edit6}, true);
+    showBalanceOnTrafficWindow();
+    if (CheckBox1.checked()) N19Click();
+}
+
+// STOP: ends the session, hanging the connection up first.
+void TForm1::Button3Click() {
+    Timer1.setEnabled(false);
+    Timer4.setEnabled(false);
+    if (dialUpConnected()) N20Click();
+    ComPort.Close();
+    setLamps(*this, kLampOff);
+    Image5.setPicture(Image6.picture());
+    Label2.setText("");
+    Label3.setText("");
+    setTrafficWindowSignal(Image6.picture());
+    Button3.setVisible(false);
+    Button1.setVisible(true);
+    setEnabled({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, false);
+    Edit8.setEnabled(true);
+}
+
+bool TForm1::QuerySignal() {
+    const std::optional<std::string> level = runQuery(*this, kSignalQuery);
+    if (!level) return false;
+    std::int32_t v = 0;
+    IsInteger(*level, &v);
+    for (const SignalRow& row : kSignalPictures) {
+        if (v < row.low || v > row.high) continue;
+        Image5.setPicture((this->*row.picture).picture());
+        break;
+    }
+    return true;
+}
+
+void TForm1::QueryOperator() {
+    if (!runQuery(*this, kOperatorQuery, &Label2) && !platform.loop.quitRequested()) Label2.setText(kNoAnswer);
+}
+
+void TForm1::QueryNetworkType() {
+    if (!runQuery(*this, kNetworkTypeQuery, &Memo2) && !platform.loop.quitRequested()) Memo2.setText(kNoAnswer);
+    Label3.setText(Memo2.text());
+}
+
+// A modem that never gives its information leaves the page empty rather than showing a
+// fragment of some other answer.
+void TForm1::QueryDeviceInfo() {
+    if (!runQuery(*this, kDeviceInfoQuery, &mmo1)) mmo1.setText("");
+}
+
+// Operator refresh, every minute of the session; the tray shows the busy icon meanwhile.
+void TForm1::Timer1Timer() {
+    Timer4.setEnabled(false);
+    setEnabled({&N5, &N6, &N11}, false);
+    if (!openQuietly(ComPort)) {
+        reportPortFailure(*this, kCannotOpenPort);
+        return;
+    }
+    ComPort.ClearBuffers(true, true);
+    CoolTrayIcon1.setIcon(Image3.picture());
+    ComPort.SetPort(Edit8.text());
+    ComPort.WriteText(kOperatorRefresh);
+    DelayWithMessages(platform.loop, 500);
+    setEnabled({&N5, &N6, &N11}, true);
+    Timer4.setEnabled(true);
+    CoolTrayIcon1.setIcon(Image4.picture());
+}
+
+// Signal refresh, every 17 s of the session.
+void TForm1::Timer4Timer() {
+    QuerySignal();
+    setTrafficWindowSignal(Image5.picture());
+}
+
+// The SMS items, once, 3 s after START.
+void TForm1::Timer7Timer() {
+    setEnabled({&N11, &N12}, true);
+    Timer7.setEnabled(false);
+}
+
+} // namespace korvelin

@@ -1,0 +1,227 @@
+#include "platform/linux/sysfs_device_classes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <tuple>
+
+namespace korvelin {
+namespace fs = std::filesystem;
+
+namespace {
+
+// What each serial interface of a known stick is called by its Windows driver, by USB
+// vendor, product and interface number. Rows marked unverified are assumed from relatives
+// of the stick; correct them here when a unit shows otherwise.
+struct KnownInterface {
+    std::uint16_t vendor;
+    std::uint16_t product;
+    int interface;
+    bool modemClass;
+    const char* driverDesc;
+};
+constexpr KnownInterface kKnownInterfaces[] = {
+    // ZTE MF626 in modem mode (the option driver's ZTE_PRODUCT_MF626). Interface 1 is the
+    // NMEA/AT port that stays usable while connected; 3 carries PPP; 2 and 4 are no ttys.
+    // The three names were seen on the MF622 and MF668: unverified for the MF626.
+    {0x19d2, 0x0031, 0, false, "ZTE Diagnostics Interface"},
+    {0x19d2, 0x0031, 1, false, "ZTE NMEA Device"},
+    {0x19d2, 0x0031, 3, true, "ZTE Proprietary USB Modem"},
+    // MF627/MF636/MF637 units that switch to other ids of the family: unverified, the same
+    // interface layout as the MF626 is assumed.
+    {0x19d2, 0x0037, 0, false, "ZTE Diagnostics Interface"},
+    {0x19d2, 0x0037, 1, false, "ZTE NMEA Device"},
+    {0x19d2, 0x0037, 3, true, "ZTE Proprietary USB Modem"},
+    {0x19d2, 0x0063, 0, false, "ZTE Diagnostics Interface"},
+    {0x19d2, 0x0063, 1, false, "ZTE NMEA Device"},
+    {0x19d2, 0x0063, 3, true, "ZTE Proprietary USB Modem"},
+    {0x19d2, 0x0064, 0, false, "ZTE Diagnostics Interface"},
+    {0x19d2, 0x0064, 1, false, "ZTE NMEA Device"},
+    {0x19d2, 0x0064, 3, true, "ZTE Proprietary USB Modem"},
+    {0x19d2, 0x0066, 0, false, "ZTE Diagnostics Interface"},
+    {0x19d2, 0x0066, 1, false, "ZTE NMEA Device"},
+    {0x19d2, 0x0066, 3, true, "ZTE Proprietary USB Modem"},
+    // Huawei E169/E1550 and relatives: 0 is the PPP modem, 2 the "PC UI" AT port for status,
+    // USSD and SMS. Interface 1's name is unverified.
+    {0x12d1, 0x1001, 0, true, "HUAWEI Mobile Connect - 3G Modem"},
+    {0x12d1, 0x1001, 1, false, "HUAWEI Mobile Connect - 3G Application Interface"},
+    {0x12d1, 0x1001, 2, false, "HUAWEI Mobile Connect - 3G PC UI Interface"},
+    // Huawei E220/E270, whose older driver names its ports without "3G": unverified.
+    {0x12d1, 0x1003, 0, true, "HUAWEI Mobile Connect - Modem"},
+    {0x12d1, 0x1003, 1, false, "HUAWEI Mobile Connect - PC UI Interface"},
+    // Huawei E1750/E173 kinds: unverified, interface numbers as on the E1550.
+    {0x12d1, 0x140c, 0, true, "HUAWEI Mobile Connect - 3G Modem"},
+    {0x12d1, 0x140c, 2, false, "HUAWEI Mobile Connect - 3G PC UI Interface"},
+    {0x12d1, 0x1436, 0, true, "HUAWEI Mobile Connect - 3G Modem"},
+    {0x12d1, 0x1436, 2, false, "HUAWEI Mobile Connect - 3G PC UI Interface"},
+};
+
+const KnownInterface* lookUp(std::uint16_t vendor, std::uint16_t product, int interface) {
+    for (const KnownInterface& k : kKnownInterfaces)
+        if (k.vendor == vendor && k.product == product && k.interface == interface) return &k;
+    return nullptr;
+}
+
+std::optional<unsigned long> readHex(const fs::path& file) {
+    std::ifstream in(file);
+    std::string text;
+    if (!(in >> text)) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const unsigned long value = std::stoul(text, &used, 16);
+        if (used != text.size()) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The USB interface a tty belongs to: the nearest directory above the tty's device that
+// has an interface number; the USB device with its ids is the one above that.
+const KnownInterface* identify(const fs::path& ttyEntry) {
+    std::error_code ec;
+    fs::path dir = fs::canonical(ttyEntry / "device", ec);
+    if (ec) return nullptr;
+    for (; dir.has_relative_path(); dir = dir.parent_path()) {
+        const std::optional<unsigned long> interface = readHex(dir / "bInterfaceNumber");
+        if (!interface) continue;
+        const std::optional<unsigned long> vendor = readHex(dir.parent_path() / "idVendor");
+        const std::optional<unsigned long> product = readHex(dir.parent_path() / "idProduct");
+        if (!vendor || !product) return nullptr;
+        return lookUp(static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product),
+                      static_cast<int>(*interface));
+    }
+    return nullptr;
+}
+
+// ttyACM before ttyUSB, and ttyUSB2 before ttyUSB10.
+bool ttyOrder(const std::string& a, const std::string& b) {
+    const auto split = [](const std::string& s) {
+        const std::size_t digits = s.find_first_of("0123456789");
+        const std::string stem = s.substr(0, digits);
+        const std::string number = digits == std::string::npos ? "" : s.substr(digits);
+        return std::make_tuple(stem, number.size(), number);
+    };
+    return split(a) < split(b);
+}
+
+bool isUsbSerialTty(const std::string& name) { return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0; }
+
+// The stable by-id link that points at the device, where udev made one.
+fs::path stablePathOf(const fs::path& byIdFolder, const fs::path& device) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(byIdFolder, ec)) {
+        std::error_code same;
+        if (fs::equivalent(entry.path(), device, same) && !same) return entry.path();
+    }
+    return device;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::istringstream in(path);
+    for (std::string part; std::getline(in, part, '\\');)
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+std::string number(std::size_t n) {
+    std::string digits = std::to_string(n);
+    return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
+// A key of the view: its values and its subkeys, fixed when the key is opened.
+class ViewKey : public DeviceKey {
+public:
+    ViewKey(std::string path, std::map<std::string, std::string> values, std::vector<std::string> subkeys,
+            const SysfsDeviceClasses::WrittenValues& written)
+        : path_(std::move(path)), values_(std::move(values)), subkeys_(std::move(subkeys)), written_(written) {}
+
+    std::optional<RegistryValue> value(const std::string& name) const override {
+        if (written_) {
+            if (std::optional<RegistryValue> v = written_(path_, name)) return v;
+        }
+        for (const auto& [valueName, text] : values_)
+            if (lower(valueName) == lower(name)) return RegistryValue{RegistryValue::Type::Text, text};
+        return std::nullopt;
+    }
+    std::vector<std::string> subkeyNames() const override { return subkeys_; }
+
+private:
+    std::string path_;
+    std::map<std::string, std::string> values_;
+    std::vector<std::string> subkeys_;
+    SysfsDeviceClasses::WrittenValues written_;
+};
+
+} // namespace
+
+std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
+    std::vector<std::string> ttys;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(paths_.sys / "class" / "tty", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (isUsbSerialTty(name)) ttys.push_back(name);
+    }
+    std::sort(ttys.begin(), ttys.end(), ttyOrder);
+
+    PortsFolder folder(paths_.ports);
+    std::vector<Interface> found;
+    for (const std::string& tty : ttys) {
+        const KnownInterface* known = identify(paths_.sys / "class" / "tty" / tty);
+        if (!known) continue;
+        const fs::path device = paths_.dev / tty;
+        const std::optional<std::string> com =
+            folder.assign(device, stablePathOf(paths_.dev / "serial" / "by-id", device));
+        found.push_back({tty, known->modemClass, known->driverDesc, com.value_or("")});
+    }
+    return found;
+}
+
+std::unique_ptr<DeviceKey> SysfsDeviceClasses::openKey(int root, const std::string& path, std::uint32_t) {
+    if (root != kLocalMachine) return nullptr;
+    static const std::vector<std::string> kClassRoot = {"system", "currentcontrolset", "control", "class"};
+    static const std::vector<std::string> kSpelling = {"SYSTEM", "CurrentControlSet", "Control", "Class"};
+    const std::vector<std::string> parts = splitPath(path);
+    const auto make = [&](std::map<std::string, std::string> values, std::vector<std::string> subkeys) {
+        return std::make_unique<ViewKey>(path, std::move(values), std::move(subkeys), written_);
+    };
+
+    const std::size_t common = std::min(parts.size(), kClassRoot.size());
+    for (std::size_t i = 0; i < common; ++i)
+        if (lower(parts[i]) != kClassRoot[i]) return nullptr;
+    if (parts.size() < kClassRoot.size()) return make({}, {kSpelling[parts.size()]});
+    if (parts.size() == kClassRoot.size()) return make({}, {kModemClass, kPortsClass});
+
+    const std::string deviceClass = lower(parts[4]);
+    const bool modem = deviceClass == lower(kModemClass);
+    if (!modem && deviceClass != lower(kPortsClass)) return nullptr;
+    if (parts.size() > 6) return nullptr;
+
+    std::vector<Interface> members;
+    for (Interface& i : scan())
+        if (i.modemClass == modem) members.push_back(std::move(i));
+    if (parts.size() == 5) {
+        std::vector<std::string> numbers;
+        for (std::size_t n = 0; n < members.size(); ++n) numbers.push_back(number(n));
+        return make({{"Class", modem ? "Modem" : "Ports"}}, numbers);
+    }
+    for (std::size_t n = 0; n < members.size(); ++n) {
+        if (parts[5] != number(n)) continue;
+        std::map<std::string, std::string> values{{"DriverDesc", members[n].driverDesc}};
+        if (!members[n].comName.empty())
+            values[modem ? "AttachedTo" : "AssignedPortForQCDevice"] = members[n].comName;
+        return make(std::move(values), {});
+    }
+    return nullptr;
+}
+
+} // namespace korvelin

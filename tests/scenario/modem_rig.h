@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "app/text.h"
+#include "platform/serial_device.h"
+#include "platform/sim/sim_loop.h"
+
+namespace korvelin::test_support {
+
+// A serial line to a scripted modem on virtual time: each command line gets the answer the
+// test wrote for it, echoed and framed as a stick frames it, `latencyMs` later. A command
+// without an answer gets none at all.
+class ScriptedModem : public SerialDevice {
+public:
+    explicit ScriptedModem(sim::SimLoop& loop) : loop_(loop) {}
+
+    std::set<std::string> ports{"COM5"};        // the port names that exist
+    std::map<std::string, std::string> answers; // command -> answer line(s), or "ERROR"
+    // Decides the answer per command when set (the map is not used then).
+    std::function<std::string(const std::string& command)> answerFor;
+    int latencyMs = 20;
+    bool unplugged = false;                     // present but gone: writes and purges fail
+
+    struct Line {
+        std::int64_t at;
+        std::string command;
+    };
+    std::vector<Line> lines;                    // every command line written, with its time
+    std::string written;                        // every byte written
+    std::vector<std::string> probed;            // device paths probed
+    int purges = 0;
+
+    std::vector<std::string> commands() const {
+        std::vector<std::string> out;
+        for (const Line& l : lines) out.push_back(l.command);
+        return out;
+    }
+    int count(const std::string& command) const {
+        int n = 0;
+        for (const Line& l : lines) n += l.command == command;
+        return n;
+    }
+
+    int open(const std::string& portName) override {
+        if (open_) return 0;
+        if (!ports.count(portName) || unplugged) return 2;
+        open_ = true;
+        name_ = portName;
+        return 0;
+    }
+    void close() override {
+        if (!open_) return;
+        open_ = false;
+        ++session_;
+        input_.clear();
+    }
+    bool isOpen() const override { return open_; }
+    int write(const std::string& bytes) override {
+        if (!open_) return 6;
+        if (unplugged) return 31;
+        written += bytes;
+        for (char c : bytes) {
+            if (c == '\n') continue;
+            if (c != '\r') {
+                pending_ += c;
+                continue;
+            }
+            answer(pending_);
+            pending_.clear();
+        }
+        return 0;
+    }
+    std::string read(int maxCount) override {
+        std::string out = input_.substr(0, static_cast<std::size_t>(maxCount));
+        input_.erase(0, out.size());
+        return out;
+    }
+    int bytesWaiting() const override { return static_cast<int>(input_.size()); }
+    int purge(bool input, bool) override {
+        if (!open_) return 0;
+        if (unplugged) return 31;
+        ++purges;
+        if (input) input_.clear();
+        return 0;
+    }
+    bool probe(const std::string& devicePath) override {
+        probed.push_back(devicePath);
+        const std::string name = devicePath.substr(4);
+        return !unplugged && ports.count(name) && !(open_ && name_ == name);
+    }
+
+private:
+    void answer(const std::string& command) {
+        lines.push_back({loop_.now(), command});
+        std::string body;
+        if (answerFor) {
+            body = answerFor(command);
+        } else if (const auto it = answers.find(command); it != answers.end()) {
+            body = it->second;
+        }
+        if (body.empty()) return;
+        const std::string framed = body == "ERROR" ? "\r\nERROR\r\n" : "\r\n" + body + "\r\n\r\nOK\r\n";
+        const std::uint64_t session = session_;
+        loop_.at(loop_.now() + latencyMs, [this, session, bytes = command + "\r" + framed] {
+            if (session != session_ || !open_) return;
+            input_ += bytes;
+            notifyReceive(static_cast<int>(input_.size()));
+        });
+    }
+
+    sim::SimLoop& loop_;
+    bool open_ = false;
+    std::string name_;
+    std::uint64_t session_ = 0;
+    std::string pending_;
+    std::string input_;
+};
+
+// The answers of a healthy ZTE stick with its SIM ready.
+inline std::map<std::string, std::string> healthyStick() {
+    return {
+        {"AT+CPIN?", "+CPIN: READY"},
+        {"AT+CSQ", "+CSQ: 17,99"},
+        {"AT+ZDON?", "+ZDON: \"Beeline\",\"Beeline\",\"250\",\"99\""},
+        {"AT+ZPAS?", "+ZPAS: \"GPRS/EDGE\",\"CS_PS\""},
+        {"ATI", "Manufacturer: ZTE INCORPORATED\r\nModel: MF626\r\nRevision: BD_MF626V1.0.0B05\r\n"
+                "IMEI: 351234567890123\r\n+GCAP: +CGSM,+DS,+ES"},
+    };
+}
+
+// The main window on virtual time with a scripted modem on COM5.
+struct ModemRig {
+    sim::SimLoop loop;
+    ScriptedModem modem{loop};
+    Platform platform{loop, modem};
+    TForm1 form{platform};
+    std::vector<std::string> reports; // texts of the default error report
+
+    ModemRig() {
+        form.dispatcher.setReporter([this](const std::string& text) { reports.push_back(text); });
+        form.Edit8.setText("COM5");
+        form.ComPort.SetPort("COM5");
+        modem.answers = healthyStick();
+    }
+
+    // The balloon shown last, in UTF-8; "" when none was shown.
+    std::string balloon() const { return toUtf8(form.CoolTrayIcon1.balloon().text); }
+    int balloons() const { return form.CoolTrayIcon1.balloon().serial; }
+};
+
+} // namespace korvelin::test_support
