@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/dispatch.h"
+#include "app/settings_store.h"
 #include "app/timer.h"
 #include "modem/at_channel.h"
 #include "platform/platform.h"
@@ -169,6 +171,8 @@ public:
     bool showAtStart = true;          // the tray icon's start-up decision
 
     // --- settings and autostart ---
+    SettingsStore& settingsStore();   // created at its first use, held until the end
+    bool startHiddenFlag();           // the tray icon's start-up decision: start hidden?
     void ApplyStoredSettings();
     void SaveSettings();
     bool AutostartValueExists(const std::string& name);
@@ -242,6 +246,8 @@ public:
 private:
     void wireHandlers();
     void attachTimers();
+
+    std::unique_ptr<SettingsStore> settingsStore_;
 };
 
 } // namespace korvelin

@@ -21,19 +21,6 @@ void TForm1::ShowTrayBalloon(const std::string&, const std::string&) {}
 void TForm1::ShowWindow1Click() {}
 void TForm1::HideWindow1Click() {}
 
-// --- settings and autostart ---
-void TForm1::ApplyStoredSettings() {}
-void TForm1::SaveSettings() {}
-bool TForm1::AutostartValueExists(const std::string&) { return false; }
-void TForm1::N2Click() {}
-void TForm1::N3Click() {}
-void TForm1::CheckBox1Click() {}
-void TForm1::Label8Click() {}
-void TForm1::CheckBox2Click() {}
-void TForm1::Label11Click() {}
-void TForm1::CheckBox3Click() {}
-void TForm1::Label14Click() {}
-
 // --- modem session and status ---
 void TForm1::Button1Click() {}
 void TForm1::Button3Click() {}
@@ -86,7 +73,6 @@ void TForm1::TimerStartTimer() {}
 void TForm1::TimerStopTimer() {}
 
 // --- traffic window ---
-void TForm1::N15Click() {}
 void TForm1::sTrackBar1Change() {}
 
 } // namespace korvelin
