@@ -128,8 +128,9 @@ std::string formatData(const RegistryValue& v) {
     return head + hexList(v.data);
 }
 
-bool formatKey(const RegistryNode& node, const std::string& path, std::string& out) {
-    if (!path.empty() || !node.values.empty()) {
+// A root itself gets a section only when it holds values of its own.
+bool formatKey(const RegistryNode& node, const std::string& path, bool isRoot, std::string& out) {
+    if (!isRoot || !node.values.empty()) {
         out += "\n[" + path + "]\n";
         for (const auto& [name, value] : node.values) {
             if (hasControlCharacter(name)) return false;
@@ -138,7 +139,7 @@ bool formatKey(const RegistryNode& node, const std::string& path, std::string& o
     }
     for (const auto& [name, child] : node.subkeys) {
         if (name.empty() || hasControlCharacter(name) || name.find(']') != std::string::npos) return false;
-        if (!formatKey(child, path + "\\" + toUtf8(name), out)) return false;
+        if (!formatKey(child, path + "\\" + toUtf8(name), false, out)) return false;
     }
     return true;
 }
@@ -267,8 +268,8 @@ std::vector<std::string> logicalLines(std::string_view text) {
 std::optional<std::string> formatRegText(const RegistryTrees& trees) {
     std::string out(kHeader);
     out += '\n';
-    if (!formatKey(trees.currentUser, std::string(kCurrentUser), out)) return std::nullopt;
-    if (!formatKey(trees.localMachine, std::string(kLocalMachine), out)) return std::nullopt;
+    if (!formatKey(trees.currentUser, std::string(kCurrentUser), true, out)) return std::nullopt;
+    if (!formatKey(trees.localMachine, std::string(kLocalMachine), true, out)) return std::nullopt;
     return out;
 }
 
