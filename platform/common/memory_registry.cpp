@@ -8,10 +8,6 @@ namespace {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return !RegistryNameLess{}(a, b) && !RegistryNameLess{}(b, a);
-}
-
 constexpr std::uint32_t kWriteRights = kKeySetValue | kKeyCreateSubKey;
 
 } // namespace
@@ -22,6 +18,10 @@ bool RegistryNameLess::operator()(std::string_view a, std::string_view b) const 
                                             return static_cast<unsigned char>(lowerAscii(x)) <
                                                    static_cast<unsigned char>(lowerAscii(y));
                                         });
+}
+
+bool sameRegistryName(std::string_view a, std::string_view b) {
+    return !RegistryNameLess{}(a, b) && !RegistryNameLess{}(b, a);
 }
 
 KeyPath splitKeyPath(std::string_view path) {
@@ -38,7 +38,7 @@ KeyPath splitKeyPath(std::string_view path) {
 bool keyPathWithin(const KeyPath& path, const KeyPath& base) {
     if (path.size() < base.size()) return false;
     for (std::size_t i = 0; i < base.size(); ++i)
-        if (!sameName(path[i], base[i])) return false;
+        if (!sameRegistryName(path[i], base[i])) return false;
     return true;
 }
 
@@ -168,7 +168,7 @@ std::vector<std::string> MemoryRegistry::subkeysOf(RegistryRoot root, const KeyP
         if (m.root == root && m.at.size() > path.size() && keyPathWithin(m.at, path) && m.view->keyExists(""))
             names.push_back(m.at[path.size()]);
     std::stable_sort(names.begin(), names.end(), RegistryNameLess{});
-    names.erase(std::unique(names.begin(), names.end(), sameName), names.end());
+    names.erase(std::unique(names.begin(), names.end(), sameRegistryName), names.end());
     return names;
 }
 

@@ -16,6 +16,7 @@ namespace korvelin {
 struct RegistryNameLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
+bool sameRegistryName(std::string_view a, std::string_view b);
 
 struct RegistryNode {
     std::map<std::string, RegistryValue, RegistryNameLess> values;

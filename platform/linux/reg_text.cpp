@@ -214,10 +214,11 @@ std::optional<RegistryValue> parseData(Line& line) {
     RegistryType type = RegistryType::Binary;
     if (line.eat("hex(")) {
         const auto n = line.hexNumber(8);
-        if (!n || !line.eat(")")) return std::nullopt;
+        if (!n || !line.eat("):")) return std::nullopt;
         type = static_cast<RegistryType>(*n);
+    } else if (!line.eat("hex:")) {
+        return std::nullopt;
     }
-    if (!line.eat("hex:") && !(type != RegistryType::Binary && line.eat(":"))) return std::nullopt;
     auto bytes = line.hexBytes();
     if (!bytes) return std::nullopt;
     if (type == RegistryType::Sz || type == RegistryType::ExpandSz) bytes = fromUtf16Bytes(*bytes);
@@ -228,12 +229,9 @@ std::optional<RegistryValue> parseData(Line& line) {
 RegistryNode* parseKey(std::string_view path, RegistryTrees& trees) {
     const auto slash = std::min(path.find('\\'), path.size());
     const std::string_view rootName = path.substr(0, slash);
-    const auto is = [rootName](std::string_view name) {
-        return !RegistryNameLess{}(rootName, name) && !RegistryNameLess{}(name, rootName);
-    };
     RegistryNode* node = nullptr;
-    if (is(kCurrentUser)) node = &trees.currentUser;
-    if (is(kLocalMachine)) node = &trees.localMachine;
+    if (sameRegistryName(rootName, kCurrentUser)) node = &trees.currentUser;
+    if (sameRegistryName(rootName, kLocalMachine)) node = &trees.localMachine;
     if (!node) return nullptr;
     for (const auto& part : splitKeyPath(path.substr(slash))) node = &node->subkeys[ansi(part)];
     return node;

@@ -122,13 +122,15 @@ TEST(RegistryFile, ReadsWhatRegeditWrites) {
                                  "  5E,03,00,00,96,00,00,00\r\n"
                                  "[hkey_current_user\\software\\korvelin\\StrKey]  \r\n"
                                  "\"Cena\"=\"2,5\"\r\n"
-                                 "\"Value\"=dword:2a\r\n";
+                                 "\"Value\"=dword:2a\r\n"
+                                 "\"Bytes\"=hex(3):01,02\r\n";
     const auto trees = parseRegText(exported);
     ASSERT_TRUE(trees.has_value());
     const RegistryNode& korvelin = trees->currentUser.subkeys.at("Software").subkeys.at("Korvelin");
     EXPECT_EQ(korvelin.values.at("Traffik").data.size(), 16u);
     EXPECT_EQ(korvelin.subkeys.at("strkey").values.at("Cena"), (RegistryValue{RegistryType::Sz, std::string("2,5\0", 4)}));
     EXPECT_EQ(korvelin.subkeys.at("StrKey").values.at("Value").data, std::string("\x2A\0\0\0", 4));
+    EXPECT_EQ(korvelin.subkeys.at("StrKey").values.at("Bytes"), (RegistryValue{RegistryType::Binary, "\x01\x02"}));
 }
 
 TEST(RegistryFile, AFileThatDoesNotParseIsKeptAsideAndTheStoreStartsEmpty) {
