@@ -30,7 +30,7 @@ TEST(SettingsFile, WhatTheUserSetComesBackAfterARestart) {
     sim::SimSecretStore secrets;
     {
         linux_platform::FileRegistry registry(folder);
-        Platform platform{loop, serial, nullptr, &registry, nullptr, &secrets};
+        Platform platform{.loop = loop, .serial = serial, .registry = &registry, .secrets = &secrets};
         TForm1 form(platform);
         form.ApplyStoredSettings();
         form.Edit2.setText("*102#");
@@ -45,7 +45,7 @@ TEST(SettingsFile, WhatTheUserSetComesBackAfterARestart) {
         form.SaveSettings();
     }
     linux_platform::FileRegistry registry(folder);
-    Platform platform{loop, serial, nullptr, &registry, nullptr, &secrets};
+    Platform platform{.loop = loop, .serial = serial, .registry = &registry, .secrets = &secrets};
     TForm1 form(platform);
     form.ApplyStoredSettings();
     EXPECT_EQ(form.Edit2.text(), "*102#");

@@ -43,7 +43,7 @@ struct SettingsFixture : ::testing::Test {
     sim::SimRegistry registry;
     sim::SimAutostart autostart;
     sim::SimSecretStore secrets;
-    Platform platform{loop, serial, nullptr, &registry, &autostart, &secrets};
+    Platform platform{.loop = loop, .serial = serial, .registry = &registry, .autostart = &autostart, .secrets = &secrets};
     std::unique_ptr<TForm1> form = std::make_unique<TForm1>(platform);
 
     TForm1& restart() {
