@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/dispatch.h"
+#include "app/settings_store.h"
 #include "app/timer.h"
 #include "modem/at_channel.h"
 #include "platform/platform.h"
@@ -170,6 +172,8 @@ public:
     bool showAtStart = true;          // the tray icon's start-up decision
 
     // --- settings and autostart ---
+    SettingsStore& settingsStore();   // created at its first use, held until the end
+    bool startHiddenFlag();           // the tray icon's start-up decision: start hidden?
     void ApplyStoredSettings();
     void SaveSettings();
     bool AutostartValueExists(const std::string& name);
@@ -181,10 +185,6 @@ public:
     void Label11Click();
     void CheckBox3Click();
     void Label14Click();
-    // The stored "Network" mode ("AUTO" when none is stored).
-    std::string storedNetworkMode();
-    // Until the settings store lands: where storedNetworkMode() reads from ("AUTO" when unset).
-    std::function<std::string()> readNetworkSetting;
 
     // --- AT channel ---
     void ComPortRxChar(int count);
@@ -201,7 +201,7 @@ public:
     void Timer7Timer();
 
     // --- discovery, mode switch, SIM readiness ---
-    void FindDevicePort(const std::string& path, int root, const std::string& name);
+    void FindDevicePort(const std::string& path, RegistryRoot root, const std::string& name);
     bool PortExists(const std::string& devicePath);
     void CheckSimState();
     void CheckSimStateAndStart();
@@ -253,6 +253,8 @@ public:
 private:
     void wireHandlers();
     void attachTimers();
+
+    std::unique_ptr<SettingsStore> settingsStore_;
 };
 
 } // namespace korvelin

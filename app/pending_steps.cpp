@@ -20,19 +20,6 @@ void TForm1::EndSession(bool) {}
 void TForm1::ShowWindow1Click() {}
 void TForm1::HideWindow1Click() {}
 
-// --- settings and autostart ---
-void TForm1::ApplyStoredSettings() {}
-void TForm1::SaveSettings() {}
-bool TForm1::AutostartValueExists(const std::string&) { return false; }
-void TForm1::N2Click() {}
-void TForm1::N3Click() {}
-void TForm1::CheckBox1Click() {}
-void TForm1::Label8Click() {}
-void TForm1::CheckBox2Click() {}
-void TForm1::Label11Click() {}
-void TForm1::CheckBox3Click() {}
-void TForm1::Label14Click() {}
-std::string TForm1::storedNetworkMode() { return readNetworkSetting ? readNetworkSetting() : "AUTO"; }
 
 // --- SIM PIN ---
 void TForm1::Button4Click() {}
@@ -66,7 +53,6 @@ void TForm1::TimerStopTimer() {}
 bool TForm1::dialUpConnected() { return false; }
 
 // --- traffic window ---
-void TForm1::N15Click() {}
 void TForm1::sTrackBar1Change() {}
 void TForm1::showTrafficWindowForSession() {}
 void TForm1::setTrafficWindowSignal(const std::string&) {}

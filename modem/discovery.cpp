@@ -5,7 +5,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "modem/at_exchange.h"
-#include "platform/device_registry.h"
+#include "app/registry_access.h"
 #include "platform/drives.h"
 
 namespace korvelin {
@@ -24,14 +24,6 @@ constexpr KnownInterface kKnownInterfaces[] = {
     {"HUAWEI Mobile Connect - PC UI Interface", "HUAWEI PC UI Interface"},
 };
 
-// A text value of the key, "" when it has none; a value of another type is a read error
-// that ends the scan.
-std::string readText(const DeviceKey& key, const std::string& name) {
-    const std::optional<RegistryValue> value = key.value(name);
-    if (!value) return "";
-    if (!value->isText()) throw KorvelinError("Invalid data type for '" + name + "'");
-    return value->data;
-}
 
 // The path of a device given to the port test holds at most this many characters.
 constexpr std::size_t kMaxDevicePath = 80;
@@ -91,20 +83,20 @@ void checkSim(TForm1& f, bool pressStart) {
 
 // The device scan: walks the key and everything below it, a key before its subkeys; every
 // known interface met overwrites the name and port found before it.
-void TForm1::FindDevicePort(const std::string& path, int root, const std::string& name) {
-    if (!platform.devices) return;
-    const std::unique_ptr<DeviceKey> key = platform.devices->openKey(root, path, DeviceRegistry::kReadWriteAccess);
+void TForm1::FindDevicePort(const std::string& path, RegistryRoot root, const std::string& name) {
+    if (!platform.registry) return;
+    const std::unique_ptr<RegistryKey> key = platform.registry->openKey(root, path, kKeyReadWrite, false);
     if (!key) return;
-    if (key->value(name)) {
-        const std::string description = readText(*key, name);
+    // A value of another type than text is a read error that ends the scan.
+    if (const std::optional<std::string> description = readTextValue(*key, name)) {
         for (const KnownInterface& known : kKnownInterfaces) {
-            if (description != known.driverDesc) continue;
+            if (*description != known.driverDesc) continue;
             Label1.setText(known.shownName);
-            Label4.setText(readText(*key, "AssignedPortForQCDevice"));
+            Label4.setText(readTextValue(*key, "AssignedPortForQCDevice").value_or(""));
             break;
         }
     }
-    for (const std::string& subkey : key->subkeyNames())
+    for (const std::string& subkey : subkeyNames(*key))
         FindDevicePort(path.empty() ? subkey : path + "\\" + subkey, root, name);
 }
 

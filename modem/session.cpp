@@ -100,7 +100,7 @@ void TForm1::Button1Click() {
     }
     Edit8.setEnabled(false);
     setLamps(*this, kLampOn);
-    ComPort.WriteText(initialisationLine(applyNetworkMode(*this, storedNetworkMode())));
+    ComPort.WriteText(initialisationLine(applyNetworkMode(*this, settingsStore().readNetworkMode())));
     DelayWithMessages(platform.loop, 10000);
 
     if (!QuerySignal()) {

@@ -9,7 +9,6 @@ class Registry;
 class Autostart;
 class SecretStore;
 class Drives;
-class DeviceRegistry;
 
 // The services of the operating system and the toolkit handed to the core at construction.
 // A realisation (sim, linux/qt) fills in every one; a test may leave out what it does not use.
@@ -17,11 +16,10 @@ struct Platform {
     MessageLoop& loop;
     SerialDevice& serial;
     Desktop* desktop = nullptr;      // message boxes, screen, single instance, hotkeys, session end
-    Registry* registry = nullptr;    // settings store and the device classes
+    Registry* registry = nullptr;    // settings store and the device classes (Ports, Modem)
     Autostart* autostart = nullptr;  // start with the desktop session
     SecretStore* secrets = nullptr;  // the dial-up password at rest
     Drives* drives = nullptr;        // CD-ROM drives: volume labels and eject
-    DeviceRegistry* devices = nullptr; // the Ports and Modem device classes, read by the device scan
 };
 
 } // namespace korvelin

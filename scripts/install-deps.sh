@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
   socat ppp genisoimage fonts-dejavu-core
+  gnome-keyring
 )
 
 missing=()

@@ -138,30 +138,6 @@ std::string number(std::size_t n) {
     return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
 }
 
-// A key of the view: its values and its subkeys, fixed when the key is opened.
-class ViewKey : public DeviceKey {
-public:
-    ViewKey(std::string path, std::map<std::string, std::string> values, std::vector<std::string> subkeys,
-            const SysfsDeviceClasses::WrittenValues& written)
-        : path_(std::move(path)), values_(std::move(values)), subkeys_(std::move(subkeys)), written_(written) {}
-
-    std::optional<RegistryValue> value(const std::string& name) const override {
-        if (written_) {
-            if (std::optional<RegistryValue> v = written_(path_, name)) return v;
-        }
-        for (const auto& [valueName, text] : values_)
-            if (lower(valueName) == lower(name)) return RegistryValue{RegistryValue::Type::Text, text};
-        return std::nullopt;
-    }
-    std::vector<std::string> subkeyNames() const override { return subkeys_; }
-
-private:
-    std::string path_;
-    std::map<std::string, std::string> values_;
-    std::vector<std::string> subkeys_;
-    SysfsDeviceClasses::WrittenValues written_;
-};
-
 } // namespace
 
 std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
@@ -186,42 +162,59 @@ std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
     return found;
 }
 
-std::unique_ptr<DeviceKey> SysfsDeviceClasses::openKey(int root, const std::string& path, std::uint32_t) {
-    if (root != kLocalMachine) return nullptr;
-    static const std::vector<std::string> kClassRoot = {"system", "currentcontrolset", "control", "class"};
-    static const std::vector<std::string> kSpelling = {"SYSTEM", "CurrentControlSet", "Control", "Class"};
-    const std::vector<std::string> parts = splitPath(path);
-    const auto make = [&](std::map<std::string, std::string> values, std::vector<std::string> subkeys) {
-        return std::make_unique<ViewKey>(path, std::move(values), std::move(subkeys), written_);
-    };
-
-    const std::size_t common = std::min(parts.size(), kClassRoot.size());
-    for (std::size_t i = 0; i < common; ++i)
-        if (lower(parts[i]) != kClassRoot[i]) return nullptr;
-    if (parts.size() < kClassRoot.size()) return make({}, {kSpelling[parts.size()]});
-    if (parts.size() == kClassRoot.size()) return make({}, {kModemClass, kPortsClass});
-
-    const std::string deviceClass = lower(parts[4]);
+std::optional<std::vector<SysfsDeviceClasses::Interface>> SysfsDeviceClasses::members(
+    const std::vector<std::string>& parts) const {
+    const std::string deviceClass = lower(parts.at(0));
     const bool modem = deviceClass == lower(kModemClass);
-    if (!modem && deviceClass != lower(kPortsClass)) return nullptr;
-    if (parts.size() > 6) return nullptr;
-
-    std::vector<Interface> members;
+    if (!modem && deviceClass != lower(kPortsClass)) return std::nullopt;
+    std::vector<Interface> found;
     for (Interface& i : scan())
-        if (i.modemClass == modem) members.push_back(std::move(i));
-    if (parts.size() == 5) {
-        std::vector<std::string> numbers;
-        for (std::size_t n = 0; n < members.size(); ++n) numbers.push_back(number(n));
-        return make({{"Class", modem ? "Modem" : "Ports"}}, numbers);
+        if (i.modemClass == modem) found.push_back(std::move(i));
+    return found;
+}
+
+bool SysfsDeviceClasses::keyExists(const std::string& path) const {
+    const std::vector<std::string> parts = splitPath(path);
+    if (parts.empty()) return true;
+    if (parts.size() > 2) return false;
+    const auto list = members(parts);
+    if (!list) return false;
+    if (parts.size() == 1) return true;
+    for (std::size_t n = 0; n < list->size(); ++n)
+        if (parts[1] == number(n)) return true;
+    return false;
+}
+
+std::vector<std::string> SysfsDeviceClasses::subkeyNames(const std::string& path) const {
+    const std::vector<std::string> parts = splitPath(path);
+    if (parts.empty()) return {kModemClass, kPortsClass};
+    if (parts.size() != 1) return {};
+    const auto list = members(parts);
+    std::vector<std::string> numbers;
+    for (std::size_t n = 0; list && n < list->size(); ++n) numbers.push_back(number(n));
+    return numbers;
+}
+
+bool SysfsDeviceClasses::value(const std::string& path, const std::string& name, RegistryValue& value) const {
+    const std::vector<std::string> parts = splitPath(path);
+    if (parts.empty() || parts.size() > 2) return false;
+    const auto list = members(parts);
+    if (!list) return false;
+    const bool modem = lower(parts[0]) == lower(kModemClass);
+    const auto text = [&value](const std::string& t) {
+        value = RegistryValue{RegistryType::Sz, t + '\0'};
+        return true;
+    };
+    if (parts.size() == 1) return lower(name) == "class" && text(modem ? "Modem" : "Ports");
+    for (std::size_t n = 0; n < list->size(); ++n) {
+        if (parts[1] != number(n)) continue;
+        const Interface& i = (*list)[n];
+        if (lower(name) == "driverdesc") return text(i.driverDesc);
+        const char* portValue = modem ? "attachedto" : "assignedportforqcdevice";
+        if (lower(name) == portValue && !i.comName.empty()) return text(i.comName);
+        return false;
     }
-    for (std::size_t n = 0; n < members.size(); ++n) {
-        if (parts[5] != number(n)) continue;
-        std::map<std::string, std::string> values{{"DriverDesc", members[n].driverDesc}};
-        if (!members[n].comName.empty())
-            values[modem ? "AttachedTo" : "AssignedPortForQCDevice"] = members[n].comName;
-        return make(std::move(values), {});
-    }
-    return nullptr;
+    return false;
 }
 
 } // namespace korvelin

@@ -7,19 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_registry.h"
+#include "platform/common/memory_registry.h"
 #include "platform/linux/ports_folder.h"
 
 namespace korvelin {
 
-// The Ports and Modem device classes under HKEY_LOCAL_MACHINE, key
-// SYSTEM\CurrentControlSet\Control\Class, synthesised from sysfs: every USB serial tty (ttyUSB*, ttyACM*) of a known
-// stick is a numbered subkey ("0000", "0001", ...) of its class, with the interface's
-// "DriverDesc" and its COM name ("AssignedPortForQCDevice" in Ports, "AttachedTo" in Modem)
-// from the ports folder, where a missing name is created. Key paths match without regard
-// to case, as the registry's do.
-class SysfsDeviceClasses : public DeviceRegistry {
+// The Ports and Modem device classes, synthesised from sysfs and mounted in the registry at
+// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class: every USB serial tty (ttyUSB*,
+// ttyACM*) of a known stick is a numbered subkey ("0000", "0001", ...) of its class, with the
+// interface's "DriverDesc" and its COM name ("AssignedPortForQCDevice" in Ports, "AttachedTo"
+// in Modem) from the ports folder, where a missing name is created. Values the program writes
+// there (the modem's "UserInit") are kept by the registry file, not here. Paths are relative
+// to the mount point and match without regard to case, as the registry's do.
+class SysfsDeviceClasses : public RegistryView {
 public:
+    static constexpr const char* kMountPoint = "SYSTEM\\CurrentControlSet\\Control\\Class";
     static constexpr const char* kPortsClass = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
     static constexpr const char* kModemClass = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
 
@@ -40,22 +42,20 @@ public:
     SysfsDeviceClasses() : SysfsDeviceClasses(Paths{}) {}
     explicit SysfsDeviceClasses(Paths paths) : paths_(std::move(paths)) {}
 
-    std::unique_ptr<DeviceKey> openKey(int root, const std::string& path, std::uint32_t access) override;
+    bool keyExists(const std::string& path) const override;
+    std::vector<std::string> subkeyNames(const std::string& path) const override;
+    bool value(const std::string& path, const std::string& name, RegistryValue& value) const override;
 
     // The known interfaces present now, in the view's order (ttys by name, numbers in
     // numeric order), each with its COM name.
     std::vector<Interface> scan() const;
 
-    // Values the program writes into the view (the dial-up entry's "UserInit" in the Modem
-    // class) live in the settings file; this hook hands them back to the view by key path
-    // (as opened) and value name. A value it answers wins over the synthesised one.
-    using WrittenValues =
-        std::function<std::optional<RegistryValue>(const std::string& keyPath, const std::string& name)>;
-    void setWrittenValues(WrittenValues lookup) { written_ = std::move(lookup); }
 
 private:
+    // The members of the class named by the first part of `path`; nullopt for no such class.
+    std::optional<std::vector<Interface>> members(const std::vector<std::string>& parts) const;
+
     Paths paths_;
-    WrittenValues written_;
 };
 
 } // namespace korvelin

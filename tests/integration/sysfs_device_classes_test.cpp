@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "app/form1.h"
+#include "app/registry_access.h"
 #include "app/text.h"
 #include "platform/linux/sysfs_device_classes.h"
 #include "platform/sim/sim_loop.h"
+#include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
 #include "tests/integration/temp_tree.h"
 
@@ -32,7 +34,11 @@ std::string hex(unsigned value, int digits) {
 // usb-serial port below the interface.
 struct Machine {
     TempTree tree;
-    SysfsDeviceClasses view{{tree / "sys", tree / "dev", tree / "config/korvelin/ports"}};
+    std::shared_ptr<SysfsDeviceClasses> view = std::make_shared<SysfsDeviceClasses>(
+        SysfsDeviceClasses::Paths{tree / "sys", tree / "dev", tree / "config/korvelin/ports"});
+    sim::SimRegistry registry;
+
+    Machine() { registry.mount(RegistryRoot::LocalMachine, SysfsDeviceClasses::kMountPoint, view); }
 
     fs::path ports() const { return tree / "config/korvelin/ports"; }
 
@@ -62,15 +68,17 @@ struct Machine {
                      std::to_string(interfaces[i]) + "-port0");
     }
 
+    std::unique_ptr<RegistryKey> open(const std::string& key) {
+        return registry.openKey(RegistryRoot::LocalMachine, key, kKeyReadWrite, false);
+    }
     std::string text(const std::string& key, const std::string& name) {
-        const auto k = view.openKey(DeviceRegistry::kLocalMachine, key, DeviceRegistry::kReadWriteAccess);
+        const auto k = open(key);
         if (!k) return "<no key>";
-        const auto v = k->value(name);
-        return v ? v->data : "<no value>";
+        return readTextValue(*k, name).value_or("<no value>");
     }
     std::vector<std::string> subkeys(const std::string& key) {
-        const auto k = view.openKey(DeviceRegistry::kLocalMachine, key, DeviceRegistry::kReadWriteAccess);
-        return k ? k->subkeyNames() : std::vector<std::string>{"<no key>"};
+        const auto k = open(key);
+        return k ? subkeyNames(*k) : std::vector<std::string>{"<no key>"};
     }
 };
 
@@ -79,12 +87,11 @@ struct Scan {
     sim::SimLoop loop;
     sim::SimSerialBus bus{loop};
     sim::SimSerialDevice serial{bus};
-    Platform platform{loop, serial};
-    TForm1 form{platform};
+    Platform platform;
+    TForm1 form;
 
-    explicit Scan(DeviceRegistry& registry) {
-        platform.devices = &registry;
-        form.FindDevicePort(kPorts, DeviceRegistry::kLocalMachine, "DriverDesc");
+    explicit Scan(Registry& registry) : platform{loop, serial, nullptr, &registry}, form(platform) {
+        form.FindDevicePort(kPorts, RegistryRoot::LocalMachine, "DriverDesc");
     }
 };
 
@@ -101,7 +108,7 @@ TEST(SysfsDeviceClasses, OneStickGivesItsNmeaPortAStableComName) {
     EXPECT_EQ(fs::read_symlink(m.ports() / "COM4"),
               m.tree / "dev/serial/by-id/usb-ZTE_Incorporated_ZTE_CDMA_Technologies_MSM_P671A2-if01-port0");
 
-    Scan scan(m.view);
+    Scan scan(m.registry);
     EXPECT_EQ(scan.form.Label1.text(), "ZTE NMEA Device");
     EXPECT_EQ(scan.form.Label4.text(), "COM4");
 }
@@ -119,7 +126,7 @@ TEST(SysfsDeviceClasses, TwoSticksEachGetTheirOwnNamesAndTheLastListedWins) {
     EXPECT_EQ(m.text(kModem + "\\0001", "DriverDesc"), "HUAWEI Mobile Connect - 3G Modem");
     EXPECT_EQ(fs::read_symlink(m.ports() / "COM8"), m.tree / "dev/ttyUSB5") << "no by-id link: the tty itself";
 
-    Scan scan(m.view);
+    Scan scan(m.registry);
     EXPECT_EQ(scan.form.Label1.text(), "HUAWEI 3G PC UI Interface");
     EXPECT_EQ(scan.form.Label4.text(), "COM8");
 }
@@ -134,7 +141,7 @@ TEST(SysfsDeviceClasses, AnUnknownSerialDeviceIsNotListedAndGetsNoName) {
     EXPECT_TRUE(m.subkeys(kModem).empty());
     EXPECT_FALSE(fs::exists(m.ports()));
 
-    Scan scan(m.view);
+    Scan scan(m.registry);
     EXPECT_EQ(toUtf8(scan.form.Label1.text()), "Устройство не найдено");
     EXPECT_EQ(scan.form.Label4.text(), "");
 }
@@ -169,17 +176,13 @@ TEST(SysfsDeviceClasses, KeysMatchWithoutRegardToCaseAndOnlyTheClassesExist) {
     for (const std::string& absent : {std::string("SOFTWARE"), kClasses + "{00000000-0000-0000-0000-000000000000}",
                                       kPorts + "\\0001", kPorts + "\\0000\\More"})
         EXPECT_THAT(m.subkeys(absent), ElementsAre("<no key>")) << absent;
-    EXPECT_EQ(m.view.openKey(static_cast<int>(0x80000001u), kPorts, DeviceRegistry::kReadWriteAccess), nullptr);
+    EXPECT_EQ(m.registry.openKey(RegistryRoot::CurrentUser, kPorts, kKeyRead, false), nullptr);
 }
 
-TEST(SysfsDeviceClasses, ValuesWrittenByTheProgramComeBackThroughTheHook) {
+TEST(SysfsDeviceClasses, ValuesWrittenByTheProgramAreKeptBesideTheView) {
     Machine m;
     m.plug("1-1", 0x19d2, 0x0031, 3, "ttyUSB2");
-    m.view.setWrittenValues([](const std::string& key, const std::string& name) -> std::optional<RegistryValue> {
-        if (key == kModem + "\\0000" && name == "UserInit")
-            return RegistryValue{RegistryValue::Type::Text, "AT+CGDCONT=1,\"IP\",\"internet\""};
-        return std::nullopt;
-    });
+    writeTextValue(m.open(kModem + "\\0000").get(), "UserInit", "AT+CGDCONT=1,\"IP\",\"internet\"");
     EXPECT_EQ(m.text(kModem + "\\0000", "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     EXPECT_EQ(m.text(kModem + "\\0000", "DriverDesc"), "ZTE Proprietary USB Modem");
 }

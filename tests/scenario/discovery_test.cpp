@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "modem/at_exchange.h"
-#include "platform/sim/sim_device_registry.h"
 #include "platform/sim/sim_drives.h"
 #include "tests/scenario/modem_rig.h"
 
@@ -21,20 +20,20 @@ struct Interface {
     const char* port; // nullptr: no "AssignedPortForQCDevice"
 };
 
-void addInterface(sim::SimDeviceRegistry& r, const Interface& i) {
+void addInterface(sim::SimRegistry& r, const Interface& i) {
     const std::string path = kPorts + "\\" + i.key;
-    r.setText(path, "DriverDesc", i.driverDesc);
-    if (i.port) r.setText(path, "AssignedPortForQCDevice", i.port);
+    r.putText(RegistryRoot::LocalMachine, path, "DriverDesc", i.driverDesc);
+    if (i.port) r.putText(RegistryRoot::LocalMachine, path, "AssignedPortForQCDevice", i.port);
 }
 
 TEST(FindDevicePort, TheWalkKeepsTheLastKnownInterfaceMet) {
-    using Fill = std::function<void(sim::SimDeviceRegistry&)>;
+    using Fill = std::function<void(sim::SimRegistry&)>;
     const auto interfaces = [](std::vector<Interface> list) -> Fill {
-        return [list](sim::SimDeviceRegistry& r) {
+        return [list](sim::SimRegistry& r) {
             for (const Interface& i : list) addInterface(r, i);
         };
     };
-    const RegistryValue binary{RegistryValue::Type::Binary, "\x01\x02"};
+    const RegistryValue binary{RegistryType::Binary, "\x01\x02"};
     struct Case {
         const char* what;
         Fill fill;
@@ -42,7 +41,7 @@ TEST(FindDevicePort, TheWalkKeepsTheLastKnownInterfaceMet) {
         const char* label4;
         const char* error;
     } cases[] = {
-        {"no device class at all", [](sim::SimDeviceRegistry&) {}, "Устройство не найдено", "", nullptr},
+        {"no device class at all", [](sim::SimRegistry&) {}, "Устройство не найдено", "", nullptr},
         {"one modem among other ports",
          interfaces({{"0000", "ZTE Diagnostics Interface", "COM4"},
                      {"0001", "ZTE NMEA Device", "COM5"},
@@ -62,53 +61,51 @@ TEST(FindDevicePort, TheWalkKeepsTheLastKnownInterfaceMet) {
         {"descriptions match exactly", interfaces({{"0001", "zte nmea device", "COM5"}}),
          "Устройство не найдено", "", nullptr},
         {"an expandable text is text",
-         [](sim::SimDeviceRegistry& r) {
-             r.setValue(kPorts + "\\0001", "DriverDesc", {RegistryValue::Type::ExpandText, "ZTE NMEA Device"});
-             r.setText(kPorts + "\\0001", "AssignedPortForQCDevice", "COM5");
+         [](sim::SimRegistry& r) {
+             r.put(RegistryRoot::LocalMachine, kPorts + "\\0001", "DriverDesc", {RegistryType::ExpandSz, std::string("ZTE NMEA Device\0", 16)});
+             r.putText(RegistryRoot::LocalMachine, kPorts + "\\0001", "AssignedPortForQCDevice", "COM5");
          },
          "ZTE NMEA Device", "COM5", nullptr},
         {"a class key without write rights is not looked at",
-         [&](sim::SimDeviceRegistry& r) {
+         [&](sim::SimRegistry& r) {
              interfaces({{"0001", "ZTE NMEA Device", "COM5"}})(r);
-             r.denyWriteAccess(kPorts);
+             r.refuseWritesUnder(RegistryRoot::LocalMachine, kPorts);
          },
          "Устройство не найдено", "", nullptr},
         {"a subkey without write rights is skipped with all below it",
-         [&](sim::SimDeviceRegistry& r) {
+         [&](sim::SimRegistry& r) {
              interfaces({{"0001", "ZTE NMEA Device", "COM5"},
                          {"0002", "ZTE Diagnostics Interface", "COM4"},
                          {"0002\\Child", "ZTE HS-USB NMEA Device", "COM8"}})(r);
-             r.denyWriteAccess(kPorts + "\\0002");
+             r.refuseWritesUnder(RegistryRoot::LocalMachine, kPorts + "\\0002");
          },
          "ZTE NMEA Device", "COM5", nullptr},
         {"a port value of another type is not read when the key does not match",
-         [&](sim::SimDeviceRegistry& r) {
-             r.setText(kPorts + "\\0001", "DriverDesc", "Communications Port");
-             r.setValue(kPorts + "\\0001", "AssignedPortForQCDevice", binary);
+         [&](sim::SimRegistry& r) {
+             r.putText(RegistryRoot::LocalMachine, kPorts + "\\0001", "DriverDesc", "Communications Port");
+             r.put(RegistryRoot::LocalMachine, kPorts + "\\0001", "AssignedPortForQCDevice", binary);
          },
          "Устройство не найдено", "", nullptr},
         {"a description that is not text ends the scan",
-         [&](sim::SimDeviceRegistry& r) {
+         [&](sim::SimRegistry& r) {
              interfaces({{"0001", "ZTE NMEA Device", "COM5"},
                          {"0003", "HUAWEI Mobile Connect - 3G PC UI Interface", "COM9"}})(r);
-             r.setValue(kPorts + "\\0002", "DriverDesc", binary);
+             r.put(RegistryRoot::LocalMachine, kPorts + "\\0002", "DriverDesc", binary);
          },
          "ZTE NMEA Device", "COM5", "Invalid data type for 'DriverDesc'"},
         {"a matching key's port that is not text ends the scan",
-         [&](sim::SimDeviceRegistry& r) {
-             r.setText(kPorts + "\\0001", "DriverDesc", "ZTE NMEA Device");
-             r.setValue(kPorts + "\\0001", "AssignedPortForQCDevice", {RegistryValue::Type::Number, "\x05"});
+         [&](sim::SimRegistry& r) {
+             r.putText(RegistryRoot::LocalMachine, kPorts + "\\0001", "DriverDesc", "ZTE NMEA Device");
+             r.put(RegistryRoot::LocalMachine, kPorts + "\\0001", "AssignedPortForQCDevice", {RegistryType::Dword, std::string("\x05\0\0\0", 4)});
          },
          "ZTE NMEA Device", "", "Invalid data type for 'AssignedPortForQCDevice'"},
     };
     for (const Case& c : cases) {
         ModemRig rig;
-        sim::SimDeviceRegistry registry;
-        c.fill(registry);
-        rig.platform.devices = &registry;
+        c.fill(rig.registry);
         std::string error;
         try {
-            rig.form.FindDevicePort(kPorts, DeviceRegistry::kLocalMachine, "DriverDesc");
+            rig.form.FindDevicePort(kPorts, RegistryRoot::LocalMachine, "DriverDesc");
         } catch (const KorvelinError& e) {
             error = e.what();
         }

@@ -11,6 +11,7 @@
 #include "app/text.h"
 #include "platform/serial_device.h"
 #include "platform/sim/sim_loop.h"
+#include "platform/sim/sim_registry.h"
 
 namespace korvelin::test_support {
 
@@ -139,7 +140,8 @@ inline std::map<std::string, std::string> healthyStick() {
 struct ModemRig {
     sim::SimLoop loop;
     ScriptedModem modem{loop};
-    Platform platform{loop, modem};
+    sim::SimRegistry registry;
+    Platform platform{loop, modem, nullptr, &registry};
     TForm1 form{platform};
     std::vector<std::string> reports; // texts of the default error report
 
@@ -153,6 +155,10 @@ struct ModemRig {
     // The balloon shown last, in UTF-8; "" when none was shown.
     std::string balloon() const { return toUtf8(form.CoolTrayIcon1.balloon().text); }
     int balloons() const { return form.CoolTrayIcon1.balloon().serial; }
+
+    void storeSetting(const std::string& name, const std::string& text) {
+        registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", name, text);
+    }
 };
 
 } // namespace korvelin::test_support

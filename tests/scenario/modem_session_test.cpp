@@ -27,7 +27,7 @@ TEST(Start, TheInitialisationLineCarriesTheStoredNetworkModeAndMarksItsItem) {
     };
     for (const Case& c : cases) {
         ModemRig rig;
-        if (c.stored) rig.form.readNetworkSetting = [s = std::string(c.stored)] { return s; };
+        if (c.stored) rig.storeSetting("Network", c.stored);
         rig.form.Button1.click();
         const std::string line = "AT+ZOPRT=5;" + c.modePart + kInitTail + "\r\n";
         EXPECT_EQ(rig.modem.written.substr(0, line.size()), line) << (c.stored ? c.stored : "missing");
@@ -39,7 +39,7 @@ TEST(Start, TheInitialisationLineCarriesTheStoredNetworkModeAndMarksItsItem) {
 TEST(Start, OnlyTheMatchingModeItemIsMarkedTheOthersKeepTheirMarks) {
     ModemRig rig;
     rig.form.N8.setChecked(true);
-    rig.form.readNetworkSetting = [] { return std::string("3G"); };
+    rig.storeSetting("Network", "3G");
     rig.form.Button1.click();
     EXPECT_TRUE(rig.form.N8.checked());
     EXPECT_TRUE(rig.form.N9.checked());

@@ -1,0 +1,250 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/dispatch.h"
+#include "app/registry_access.h"
+#include "app/settings_store.h"
+#include "app/text.h"
+#include "platform/linux/files.h"
+#include "platform/linux/reg_text.h"
+#include "platform/linux/registry_file.h"
+
+namespace korvelin::linux_platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr auto kUser = RegistryRoot::CurrentUser;
+constexpr auto kMachine = RegistryRoot::LocalMachine;
+
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        char pattern[] = "/tmp/korvelin-registry-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        ::chmod(path.c_str(), 0700);
+        fs::remove_all(path);
+    }
+    std::string file() const { return path + "/registry.reg"; }
+};
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void put(Registry& r, RegistryRoot root, const std::string& path, const std::string& name, RegistryValue v) {
+    auto key = r.openKey(root, path, kKeyAllAccess, true);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->setValue(name, v), RegistryStatus::Ok) << name;
+}
+
+// Runs `check` in a child process without the rights of root (which would write into a
+// read-only folder regardless); its exit status is the result.
+int runUnprivileged(const std::function<int()>& check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST(RegistryFile, EveryTypeComesBackFromTheFile) {
+    TempFolder folder;
+    RegistryTrees written;
+    {
+        FileRegistry r(folder.path);
+        const std::string strKey = "Software\\Korvelin\\StrKey";
+        put(r, kUser, strKey, "USSD", {RegistryType::Sz, std::string("*100#\0", 6)});
+        put(r, kUser, strKey, "APN", {RegistryType::Sz, std::string("\0", 1)});
+        put(r, kUser, strKey, ansi("Путь"), {RegistryType::Sz, ansi("C:\\Мои \"файлы\"") + '\0'});
+        put(r, kUser, strKey, "Lines", {RegistryType::Sz, std::string("a\r\nb\0", 5)});
+        put(r, kUser, strKey, "Odd", {RegistryType::Sz, std::string("\x98\x01", 2)});
+        put(r, kUser, strKey, "Expand", {RegistryType::ExpandSz, ansi("%HOME%\\Ёж") + '\0'});
+        put(r, kUser, "Software\\Korvelin", "Traffik",
+            {RegistryType::Binary, std::string("\xA6\x02\0\0\x46\0\0\0\x5E\x03\0\0\x96\0\0\0", 16)});
+        put(r, kUser, "Software\\Korvelin", "", {RegistryType::Binary, ""});
+        put(r, kUser, "Software\\Korvelin", "Count", {RegistryType::Dword, std::string("\x2A\0\0\x80", 4)});
+        put(r, kUser, "Software\\Korvelin", "Multi", {static_cast<RegistryType>(7), std::string("a\0b\0\0", 5)});
+        put(r, kUser, "Software\\Korvelin", "ShortDword", {RegistryType::Dword, std::string("\x01", 1)});
+        ASSERT_NE(r.openKey(kUser, "Software\\Korvelin\\StartHidden", kKeyRead, true), nullptr);
+        put(r, kMachine, "SYSTEM\\Modem\\0000", "UserInit",
+            {RegistryType::Sz, std::string("AT+CGDCONT=1,\"IP\",\"internet\"\0", 30)});
+        written = r.trees();
+    }
+    FileRegistry reread(folder.path);
+    EXPECT_EQ(reread.trees(), written);
+    EXPECT_TRUE(reread.unreadableKeptAs().empty());
+
+    const std::string text = contentsOf(folder.file());
+    EXPECT_THAT(text, StartsWith("Windows Registry Editor Version 5.00\n"));
+    for (const char* line : {"[HKEY_CURRENT_USER\\Software\\Korvelin\\StrKey]\n", "\"USSD\"=\"*100#\"\n",
+                             "\"APN\"=\"\"\n", "\"Путь\"=\"C:\\\\Мои \\\"файлы\\\"\"\n",
+                             "\"Count\"=dword:8000002a\n", "\"Traffik\"=hex:a6,02,00,00,46,00,00,00,5e,03,00,00,96,00,00,00\n",
+                             "@=hex:\n", "\"Expand\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,5c,00,01,04,36,04,00,00\n",
+                             "\"Multi\"=hex(7):61,00,62,00,00\n", "[HKEY_CURRENT_USER\\Software\\Korvelin\\StartHidden]\n",
+                             "[HKEY_LOCAL_MACHINE\\SYSTEM\\Modem\\0000]\n"})
+        EXPECT_THAT(text, HasSubstr(line));
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
+}
+
+TEST(RegistryFile, ReadsWhatRegeditWrites) {
+    const std::string exported = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+                                 "; exported by hand\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Korvelin]\r\n"
+                                 "\"Traffik\"=hex:A6,02,00,00,46,00,00,00,\\\r\n"
+                                 "  5E,03,00,00,96,00,00,00\r\n"
+                                 "[hkey_current_user\\software\\korvelin\\StrKey]  \r\n"
+                                 "\"Cena\"=\"2,5\"\r\n"
+                                 "\"Value\"=dword:2a\r\n"
+                                 "\"Bytes\"=hex(3):01,02\r\n";
+    const auto trees = parseRegText(exported);
+    ASSERT_TRUE(trees.has_value());
+    const RegistryNode& korvelin = trees->currentUser.subkeys.at("Software").subkeys.at("Korvelin");
+    EXPECT_EQ(korvelin.values.at("Traffik").data.size(), 16u);
+    EXPECT_EQ(korvelin.subkeys.at("strkey").values.at("Cena"), (RegistryValue{RegistryType::Sz, std::string("2,5\0", 4)}));
+    EXPECT_EQ(korvelin.subkeys.at("StrKey").values.at("Value").data, std::string("\x2A\0\0\0", 4));
+    EXPECT_EQ(korvelin.subkeys.at("StrKey").values.at("Bytes"), (RegistryValue{RegistryType::Binary, "\x01\x02"}));
+}
+
+TEST(RegistryFile, AFileThatDoesNotParseIsKeptAsideAndTheStoreStartsEmpty) {
+    const char* damaged[] = {
+        "garbage",
+        "",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CLASSES_ROOT\\x]\n",
+        "Windows Registry Editor Version 5.00\n\"a\"=\"value before any key\"\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=bogus\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"unterminated\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=hex:zz\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=dword:123456789\n",
+        "Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\x]\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"bad \\q escape\"\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=hex(2):41\n",
+    };
+    for (const char* text : damaged) {
+        TempFolder folder;
+        writeFile(folder.file(), text);
+        FileRegistry r(folder.path);
+        EXPECT_EQ(r.trees(), RegistryTrees{}) << text;
+        const auto files = filesIn(folder.path);
+        ASSERT_EQ(files.size(), 1u) << text;
+        EXPECT_THAT(files[0], ::testing::MatchesRegex("registry\\.reg\\.corrupt-[0-9]{8}-[0-9]{6}")) << text;
+        EXPECT_EQ(contentsOf(folder.path + "/" + files[0]), text);
+        EXPECT_EQ(r.unreadableKeptAs(), folder.path + "/" + files[0]);
+
+        SettingsStore store(&r, nullptr); // the user is told, and the defaults are used
+        EXPECT_THAT(store.takeNotices(), ::testing::ElementsAre(HasSubstr(files[0])));
+        EXPECT_EQ(store.readText(kSettingsSection, "Cena", "3"), "3");
+        store.writeText(kSettingsSection, "Cena", "4");
+        EXPECT_EQ(filesIn(folder.path).size(), 2u);
+    }
+}
+
+TEST(RegistryFile, AWriterStoppedBeforeTheRenameLeavesTheOldFileWhole) {
+    TempFolder folder;
+    {
+        FileRegistry r(folder.path);
+        put(r, kUser, "Software\\Korvelin\\StrKey", "USSD", {RegistryType::Sz, std::string("*100#\0", 6)});
+    }
+    const std::string before = contentsOf(folder.file());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FileRegistry r(folder.path);
+        RegistryTrees changed = r.trees();
+        changed.currentUser.subkeys["Software"].subkeys["Korvelin"].subkeys["StrKey"].values["USSD"] = {
+            RegistryType::Sz, std::string("*102#\0", 6)};
+        writeFileAtomically(folder.file(), *formatRegText(changed), 0600, [] { ::_exit(0); });
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(contentsOf(folder.file()), before);
+    EXPECT_THAT(contentsOf(folder.file() + ".tmp"), HasSubstr("*102#")); // the abandoned copy
+
+    FileRegistry r(folder.path);
+    SettingsStore store(&r, nullptr);
+    EXPECT_EQ(store.readText(kSettingsSection, "USSD", ""), "*100#");
+    store.writeText(kSettingsSection, "USSD", "*105#");
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(FileRegistry(folder.path).trees(), r.trees());
+}
+
+TEST(RegistryFile, AReadOnlyFolderRefusesTheWriteAndLosesNothing) {
+    TempFolder folder;
+    {
+        FileRegistry r(folder.path);
+        put(r, kUser, "Software\\Korvelin\\StrKey", "USSD", {RegistryType::Sz, std::string("*100#\0", 6)});
+    }
+    const std::string before = contentsOf(folder.file());
+    ::chmod(folder.file().c_str(), 0644);
+    ::chmod(folder.path.c_str(), 0555);
+
+    const int result = runUnprivileged([&] {
+        FileRegistry r(folder.path);
+        SettingsStore store(&r, nullptr);
+        try {
+            store.writeText(kSettingsSection, "USSD", "*102#");
+            return 1;
+        } catch (const KorvelinError& e) {
+            if (std::string(e.what()) != "Failed to set data for 'USSD'") return 2;
+        }
+        // The refused value is not kept in memory either: what is read is what the file says.
+        if (store.readText(kSettingsSection, "USSD", "") != "*100#") return 3;
+        store.writeText(kSettingsSection, "USSD", "*100#"); // the same text needs no write
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(contentsOf(folder.file()), before);
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
+}
+
+TEST(RegistryFile, ADamagedFileThatCannotBeMovedIsNeverWrittenOver) {
+    TempFolder folder;
+    writeFile(folder.file(), "damaged");
+    ::chmod(folder.file().c_str(), 0666);
+    ::chmod(folder.path.c_str(), 0555);
+    const int result = runUnprivileged([&] {
+        FileRegistry r(folder.path);
+        if (r.unreadableKeptAs() != folder.file()) return 1;
+        SettingsStore store(&r, nullptr);
+        try {
+            store.writeText(kSettingsSection, "USSD", "*102#");
+        } catch (const KorvelinError&) {
+            return 0;
+        }
+        return 2;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(contentsOf(folder.file()), "damaged");
+}
+
+} // namespace
+} // namespace korvelin::linux_platform
