@@ -86,6 +86,7 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
 
     CoolTrayIcon1.setText("Korvelin");
     CoolTrayIcon1.setIcon("TRAY");
+    CoolTrayIcon1.setVisible(false); // put in place once this instance holds the single-instance lock
     N4.items = {&N5, &N6};
     SMS1.items = {&N11, &N12};
     N7.items = {&N10, &N8, &N9};

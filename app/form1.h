@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controls.h"
@@ -167,11 +169,18 @@ public:
     void HideWindow1Click();
     bool creating = false;            // true while the main window is being created
     bool showAtStart = true;          // the tray icon's start-up decision
+    bool secondInstance = false;      // set by FormCreate: another instance runs, end at once
+    int fontScale = 1;                // the screen font check's factor for the children's fonts
+    // Test hook: each step of the start-up and the shutdown passes through it, in order. For
+    // the start-up's questions (AutostartValueExists, PortExists) it gets the answer and returns
+    // the one to use; for the other steps its result is ignored.
+    std::function<bool(std::string_view step, bool answer)> stepHook;
 
     // --- settings and autostart ---
     void ApplyStoredSettings();
     void SaveSettings();
     bool AutostartValueExists(const std::string& name);
+    bool startHiddenFlag();           // the tray icon's start-up question: start hidden?
     void N2Click();
     void N3Click();
     void CheckBox1Click();
@@ -238,6 +247,8 @@ public:
     // --- traffic window ---
     void N15Click();
     void sTrackBar1Change();
+    void CreateForm2();               // start-up: the traffic window is created, hidden
+    void DestroyForm2();              // shutdown: the traffic window goes before the main window
 
 private:
     void wireHandlers();

@@ -5,26 +5,11 @@
 
 namespace korvelin {
 
-// --- start-up, shutdown, tray and hotkeys ---
-void TForm1::CoolTrayIcon1Startup(bool&) {}
-void TForm1::FormCreate() {}
-void TForm1::FormShow() {}
-void TForm1::FormDestroy() {}
-void TForm1::e1Click() {}
-void TForm1::N17Click() {}
-void TForm1::PopupMenu1Popup() {}
-void TForm1::Exit1Click() {}
-void TForm1::HotKey(int) {}
-void TForm1::SystemCommandClose() {}
-void TForm1::EndSession(bool) {}
-void TForm1::ShowTrayBalloon(const std::string&, const std::string&) {}
-void TForm1::ShowWindow1Click() {}
-void TForm1::HideWindow1Click() {}
-
 // --- settings and autostart ---
 void TForm1::ApplyStoredSettings() {}
 void TForm1::SaveSettings() {}
 bool TForm1::AutostartValueExists(const std::string&) { return false; }
+bool TForm1::startHiddenFlag() { return false; }
 void TForm1::N2Click() {}
 void TForm1::N3Click() {}
 void TForm1::CheckBox1Click() {}
@@ -88,5 +73,7 @@ void TForm1::TimerStopTimer() {}
 // --- traffic window ---
 void TForm1::N15Click() {}
 void TForm1::sTrackBar1Change() {}
+void TForm1::CreateForm2() {}
+void TForm1::DestroyForm2() {}
 
 } // namespace korvelin

@@ -1,0 +1,39 @@
+#include "app/program.h"
+
+#include "platform/desktop.h"
+
+namespace korvelin {
+
+int RunKorvelin(TForm1& form, const std::function<void()>& runMessageLoop) {
+    Desktop* desktop = form.platform.desktop;
+    if (desktop) {
+        form.dispatcher.setReporter([desktop](const std::string& text) {
+            desktop->showErrorBox(kApplicationTitle, text);
+        });
+        // The session's end (or SIGTERM) clicks "Выход" once, as a handled window message.
+        desktop->setSessionEndHandler([&form] { form.dispatcher.run([&form] { form.EndSession(true); }); });
+    }
+
+    form.creating = true;
+    form.dispatcher.run([&form] {
+        traceStep(form, "CoolTrayIcon1Startup");
+        bool show = true;
+        form.CoolTrayIcon1Startup(show);
+        form.showAtStart = show;
+    });
+    form.dispatcher.run([&form] { form.FormCreate(); });
+    form.creating = false;
+    if (form.secondInstance) return 0;
+
+    traceStep(form, "CreateForm2");
+    form.dispatcher.run([&form] { form.CreateForm2(); });
+    if (form.showAtStart) form.dispatcher.run([&form] { form.ShowWindow1Click(); });
+    runMessageLoop();
+
+    traceStep(form, "DestroyForm2");
+    form.dispatcher.run([&form] { form.DestroyForm2(); });
+    form.dispatcher.run([&form] { form.FormDestroy(); });
+    return 0;
+}
+
+} // namespace korvelin
