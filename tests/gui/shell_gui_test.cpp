@@ -40,10 +40,14 @@ QApplication& application() {
     static char name[] = "korvelin_gui_tests";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    static const bool styled = (QApplication::setStyle("Fusion"), app.setQuitOnLastWindowClosed(false), true);
-    (void)styled;
-    return app;
+    // Made once and never destroyed: Qt's own statics are gone by the time static objects are.
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        QApplication::setStyle("Fusion");
+        made->setQuitOnLastWindowClosed(false);
+        return made;
+    }();
+    return *app;
 }
 
 // A label's or a button's caption; empty for other widgets (fields are empty at design).
