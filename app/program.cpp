@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "platform/desktop.h"
+#include "platform/message_loop.h"
 
 namespace korvelin {
 
@@ -27,8 +28,12 @@ int RunKorvelin(TForm1& form, const std::function<void()>& runMessageLoop) {
 
     traceStep(form, "CreateForm2");
     form.dispatcher.run([&form] { form.CreateForm2(); });
-    if (form.showAtStart) form.dispatcher.run([&form] { form.ShowWindow1Click(); });
-    runMessageLoop();
+    // "Выход" (or the session's end) may already have run inside a wait of the start-up: then
+    // the loop has nothing left to do and the window is not shown.
+    if (!form.platform.loop.quitRequested()) {
+        if (form.showAtStart) form.dispatcher.run([&form] { form.ShowWindow1Click(); });
+        runMessageLoop();
+    }
 
     traceStep(form, "DestroyForm2");
     form.dispatcher.run([&form] { form.DestroyForm2(); });

@@ -331,6 +331,13 @@ TEST_F(GuiTest, AnX11HotKeyReachesItsAction) {
     waitFor([&] { return view.isVisible(); });
     saveArtefact(view, "hotkey-alt3");
 
+    // With NumLock on the key still works: every lock combination is grabbed.
+    QProcess::execute("xdotool", {"key", "Num_Lock"});
+    QProcess::execute("xdotool", {"key", "alt+8"});
+    const bool numLockVariant = waitFor([&] { return x11Form.sPageControl1.activePage() == 7; });
+    QProcess::execute("xdotool", {"key", "Num_Lock"});
+    EXPECT_TRUE(numLockVariant);
+
     QProcess::execute("xdotool", {"key", "alt+g"});
     EXPECT_TRUE(waitFor([&] { return othersAltG == 1; }));
     EXPECT_EQ(connects, 0);

@@ -287,6 +287,18 @@ TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
     EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "Quit"), 1);
 }
 
+TEST_F(ShellTest, TheSessionsEndDuringTheStartUpsWaitsEndsTheProgramUnshown) {
+    app.portPresent = true;
+    app.onStep = [&](std::string_view step) {
+        if (step == "CheckSimState") desktop.endSession(); // arrives while the SIM check waits
+    };
+    bool looped = false;
+    RunKorvelin(form, [&] { looped = true; });
+    EXPECT_FALSE(looped);
+    EXPECT_FALSE(form.Form1.visible());
+    EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "SaveSettings"), 2);
+}
+
 TEST_F(ShellTest, AnEscapedErrorIsReportedWithThePeriodRuleAndTheProgramGoesOn) {
     struct Case {
         const char* message;
