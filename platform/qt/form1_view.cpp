@@ -189,8 +189,11 @@ void Form1View::bindWindow() {
     });
 }
 
-// The title bar's close button and Alt+F4: the window menu's close command, which hides.
+// The title bar's close button and Alt+F4 (the window system's close request): the window
+// menu's close command, which hides. A close from the application itself, when it quits, goes
+// through.
 void Form1View::closeEvent(QCloseEvent* event) {
+    if (!event->spontaneous()) return;
     event->ignore();
     form_.dispatcher.run([this] { form_.SystemCommandClose(); });
 }

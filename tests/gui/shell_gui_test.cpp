@@ -2,6 +2,8 @@
 // virtual display (scripts/test.sh runs them under Xvfb; without a display they run offscreen
 // and the hotkey test is skipped). Screenshots are kept in gui-artefacts/ of the test folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstring>
 
 #include "app/form1.h"
 #include "app/program.h"
@@ -60,6 +65,30 @@ QString captionOf(QWidget* widget) {
 void saveArtefact(QWidget& widget, const QString& name) {
     QDir().mkpath("gui-artefacts");
     EXPECT_TRUE(widget.grab().save("gui-artefacts/" + name + ".png"));
+}
+
+// What a window manager sends when the title bar's close button is pressed: WM_DELETE_WINDOW.
+bool askWindowSystemToClose(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply->atom;
+        free(reply);
+        return result;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
 }
 
 // Processes events until `done` or five seconds have passed.
@@ -133,10 +162,39 @@ TEST_F(GuiTest, TheWindowKeepsItsClientSizeAndTheStatusFramesTheirPlaces) {
     saveArtefact(view, "window-expanded");
 
     // The close button is the close command: the window hides and folds up.
-    view.close();
-    EXPECT_FALSE(form.Form1.visible());
+    if (!askWindowSystemToClose(view)) GTEST_SKIP() << "no X display for the close request";
+    ASSERT_TRUE(waitFor([&] { return !form.Form1.visible(); }));
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(form.Form1.clientHeight(), 143);
+}
+
+// SIGTERM (the session's end) asks the application to end; its window and its tray icon,
+// docked in a tray host as on a desktop, and its balloon do not hold it up.
+TEST_F(GuiTest, SigtermEndsTheApplicationWithItsWindowTrayIconAndBalloonUp) {
+    QProcess trayHost;
+    if (QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("trayer").isEmpty()) {
+        trayHost.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
+        waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    }
+    Form1View view(form);
+    TrayView tray(form);
+    form.CoolTrayIcon1.setVisible(true);
+    form.Form1.setVisible(true);
+    waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
+    form.ShowTrayBalloon("", ansi("Ждите..."));
+    waitFor([] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return w->inherits("QBalloonTip") && w->isVisible(); });
+    });
+    QTemporaryDir lockFolder;
+    QtDesktop qtDesktop(lockFolder.path().toStdString());
+    qtDesktop.setSessionEndHandler([&] { loop.quit(); });
+    QTimer::singleShot(0, [] { raise(SIGTERM); });
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(1); }); // the loop did not end
+    EXPECT_EQ(app.exec(), 0);
+    trayHost.kill();
+    trayHost.waitForFinished();
 }
 
 TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
