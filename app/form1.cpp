@@ -86,6 +86,11 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
 
     CoolTrayIcon1.setText("Korvelin");
     CoolTrayIcon1.setIcon("TRAY");
+    CoolTrayIcon1.setVisible(false); // put in place once this instance holds the single-instance lock
+    // The menu captions are written in the declarations as UTF-8; the core's text is Windows-1251.
+    for (MenuItem* m : {&e1, &N17, &N14, &N1, &N21, &N19, &N20, &N15, &N18, &N4, &N5, &N6, &SMS1, &N11, &N12,
+                        &N7, &N10, &N8, &N9, &N16, &N3, &N2, &N13, &Exit1})
+        m->setText(ansi(m->text()));
     N4.items = {&N5, &N6};
     SMS1.items = {&N11, &N12};
     N7.items = {&N10, &N8, &N9};

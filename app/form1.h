@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controls.h"
@@ -170,6 +171,12 @@ public:
     void HideWindow1Click();
     bool creating = false;            // true while the main window is being created
     bool showAtStart = true;          // the tray icon's start-up decision
+    bool secondInstance = false;      // set by FormCreate: another instance runs, end at once
+    int fontScale = 1;                // the screen font check's factor for the children's fonts
+    // Test hook: each step of the start-up and the shutdown passes through it, in order. For
+    // the start-up's questions (AutostartValueExists, PortExists) it gets the answer and returns
+    // the one to use; for the other steps its result is ignored.
+    std::function<bool(std::string_view step, bool answer)> stepHook;
 
     // --- settings and autostart ---
     SettingsStore& settingsStore();   // created at its first use, held until the end
@@ -249,6 +256,8 @@ public:
     void showTrafficWindowForSession();  // START: shown when "Трафик" is marked, else hidden
     void setTrafficWindowSignal(const std::string& picture);
     void showBalanceOnTrafficWindow();   // START: the balance field, when above 0
+    void CreateForm2();               // start-up: the traffic window is created, hidden
+    void DestroyForm2();              // shutdown: the traffic window goes before the main window
 
 private:
     void wireHandlers();

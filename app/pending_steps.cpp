@@ -5,22 +5,6 @@
 
 namespace korvelin {
 
-// --- start-up, shutdown, tray and hotkeys ---
-void TForm1::CoolTrayIcon1Startup(bool&) {}
-void TForm1::FormCreate() {}
-void TForm1::FormShow() {}
-void TForm1::FormDestroy() {}
-void TForm1::e1Click() {}
-void TForm1::N17Click() {}
-void TForm1::PopupMenu1Popup() {}
-void TForm1::Exit1Click() {}
-void TForm1::HotKey(int) {}
-void TForm1::SystemCommandClose() {}
-void TForm1::EndSession(bool) {}
-void TForm1::ShowWindow1Click() {}
-void TForm1::HideWindow1Click() {}
-
-
 // --- SIM PIN ---
 void TForm1::Button4Click() {}
 void TForm1::Button6Click() {}
@@ -57,5 +41,7 @@ void TForm1::sTrackBar1Change() {}
 void TForm1::showTrafficWindowForSession() {}
 void TForm1::setTrafficWindowSignal(const std::string&) {}
 void TForm1::showBalanceOnTrafficWindow() {}
+void TForm1::CreateForm2() {}
+void TForm1::DestroyForm2() {}
 
 } // namespace korvelin

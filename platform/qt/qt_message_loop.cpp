@@ -44,9 +44,11 @@ std::unique_ptr<LoopTimer> QtMessageLoop::createTimer(std::function<void()> onTi
     return std::make_unique<QtLoopTimer>(std::move(onTick));
 }
 
+// exit() rather than quit(): Qt 6's quit() first asks every window to close and gives up when
+// one refuses, and the main window refuses (its close command only hides it).
 void QtMessageLoop::quit() {
     quitRequested_ = true;
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 int QtMessageLoop::run() {

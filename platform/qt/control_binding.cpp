@@ -1,0 +1,210 @@
+#include "platform/qt/control_binding.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTime>
+#include <QTimeEdit>
+
+#include "app/text.h"
+#include "platform/qt/pictures.h"
+
+namespace korvelin {
+namespace {
+
+// Calls `onEvent` for the events of one widget; consumes the event when it returns true.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> onEvent) : QObject(target), onEvent_(std::move(onEvent)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return onEvent_(event); }
+
+private:
+    std::function<bool(QEvent*)> onEvent_;
+};
+
+QString memoText(const std::string& text) {
+    return fromCore(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A typed character goes through the edit's key filter first: dropped, kept, or replaced.
+void filterKeys(Edit& edit, QLineEdit* line, const Dispatcher& dispatcher) {
+    new EventHook(line, [&edit, &dispatcher, line](QEvent* event) {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const std::string typed = toCore(key->text());
+        if (typed.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        char accepted = 0;
+        dispatcher.run([&] { accepted = edit.onKeyPress(typed[0]); });
+        if (accepted == typed[0]) return false;
+        if (accepted == '\b') line->backspace();
+        else if (accepted != 0) line->insert(fromCore(std::string(1, accepted)));
+        edit.setText(toCore(line->text()));
+        return true;
+    });
+}
+
+} // namespace
+
+QString fromCore(const std::string& text) { return QString::fromStdString(toUtf8(text)); }
+
+std::string toCore(const QString& text) { return ansi(text.toStdString()); }
+
+void observe(Control& control, QWidget* widget, const std::function<void()>& update) {
+    update();
+    control.addObserver([guard = QPointer<QWidget>(widget), update] {
+        if (guard) update();
+    });
+}
+
+void bindCommon(Control& control, QWidget* widget) {
+    widget->setObjectName(QString::fromStdString(control.name()));
+    observe(control, widget, [&control, widget] {
+        widget->setEnabled(control.enabled());
+        widget->setVisible(control.visible());
+        const Bounds& b = control.bounds();
+        if (b.width > 0 && b.height > 0) widget->setGeometry(b.left, b.top, b.width, b.height);
+    });
+}
+
+QWidget* bindLabel(Clickable& label, QWidget* parent, const Dispatcher& dispatcher, Qt::Alignment alignment) {
+    auto* widget = new QLabel(parent);
+    widget->setAlignment(alignment | Qt::AlignVCenter);
+    bindCommon(label, widget);
+    observe(label, widget, [&label, widget] { widget->setText(fromCore(label.text())); });
+    // The check boxes' captions are labels of their own that click their box.
+    new EventHook(widget, [&label, &dispatcher, widget](QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease || !widget->isEnabled()) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        dispatcher.run([&label] { label.click(); });
+        return false;
+    });
+    return widget;
+}
+
+QWidget* bindButton(Clickable& button, QWidget* parent, const Dispatcher& dispatcher) {
+    auto* widget = new QPushButton(parent);
+    bindCommon(button, widget);
+    observe(button, widget, [&button, widget] { widget->setText(fromCore(button.text())); });
+    QObject::connect(widget, &QPushButton::clicked, widget, [&button, &dispatcher] {
+        dispatcher.run([&button] { button.click(); });
+    });
+    return widget;
+}
+
+QWidget* bindEdit(Edit& edit, QWidget* parent, const Dispatcher& dispatcher) {
+    auto* widget = new QLineEdit(parent);
+    bindCommon(edit, widget);
+    widget->setEchoMode(edit.masked ? QLineEdit::Password : QLineEdit::Normal);
+    widget->setReadOnly(edit.readOnly);
+    widget->setToolTip(fromCore(edit.hint));
+    observe(edit, widget, [&edit, widget] {
+        const QString text = fromCore(edit.text());
+        if (widget->text() != text) widget->setText(text); // setText moves the cursor
+    });
+    QObject::connect(widget, &QLineEdit::textEdited, widget, [&edit, &dispatcher](const QString& text) {
+        dispatcher.run([&] { edit.setText(toCore(text)); });
+    });
+    if (edit.onKeyPress) filterKeys(edit, widget, dispatcher);
+    return widget;
+}
+
+// Memos are shown, not typed into: the device information and the hidden state texts.
+QWidget* bindMemo(Memo& memo, QWidget* parent) {
+    auto* widget = new QPlainTextEdit(parent);
+    bindCommon(memo, widget);
+    widget->setReadOnly(true);
+    observe(memo, widget, [&memo, widget] {
+        const QString text = memoText(memo.text());
+        if (widget->toPlainText() != text) widget->setPlainText(text);
+    });
+    return widget;
+}
+
+QWidget* bindComboBox(ComboBox& combo, QWidget* parent, const Dispatcher& dispatcher) {
+    auto* widget = new QComboBox(parent);
+    widget->setEditable(true);
+    widget->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& item : combo.items) widget->addItem(fromCore(item));
+    bindCommon(combo, widget);
+    observe(combo, widget, [&combo, widget] {
+        const QString text = fromCore(combo.text());
+        if (widget->currentText() != text) widget->setEditText(text);
+    });
+    QObject::connect(widget, &QComboBox::currentTextChanged, widget, [&combo, &dispatcher](const QString& text) {
+        if (toCore(text) != combo.text()) dispatcher.run([&] { combo.setText(toCore(text)); });
+    });
+    return widget;
+}
+
+QWidget* bindCheckBox(CheckBox& box, QWidget* parent, const Dispatcher& dispatcher) {
+    auto* widget = new QCheckBox(parent);
+    bindCommon(box, widget);
+    observe(box, widget, [&box, widget] {
+        const QSignalBlocker quiet(widget);
+        widget->setChecked(box.checked());
+    });
+    QObject::connect(widget, &QCheckBox::clicked, widget, [&box, &dispatcher, widget](bool on) {
+        dispatcher.run([&] { box.setChecked(on); });
+        widget->setChecked(box.checked()); // the handler may have said otherwise
+    });
+    return widget;
+}
+
+QWidget* bindTrackBar(TrackBar& bar, QWidget* parent, const Dispatcher& dispatcher) {
+    auto* widget = new QSlider(Qt::Horizontal, parent);
+    widget->setRange(bar.min(), bar.max());
+    widget->setTickPosition(QSlider::TicksBelow);
+    widget->setTickInterval((bar.max() - bar.min()) / 10);
+    bindCommon(bar, widget);
+    observe(bar, widget, [&bar, widget] {
+        const QSignalBlocker quiet(widget);
+        widget->setValue(bar.position());
+    });
+    QObject::connect(widget, &QSlider::valueChanged, widget, [&bar, &dispatcher](int value) {
+        dispatcher.run([&] { bar.setPosition(value); });
+    });
+    return widget;
+}
+
+QWidget* bindTimePicker(TimePicker& picker, QWidget* parent, const Dispatcher& dispatcher) {
+    auto* widget = new QTimeEdit(parent);
+    widget->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    bindCommon(picker, widget);
+    observe(picker, widget, [&picker, widget] {
+        const QSignalBlocker quiet(widget);
+        widget->setTime(QTime(0, 0).addSecs(picker.seconds()));
+    });
+    QObject::connect(widget, &QTimeEdit::timeChanged, widget, [&picker, &dispatcher](QTime time) {
+        dispatcher.run([&] { picker.setSeconds(QTime(0, 0).secsTo(time)); });
+    });
+    return widget;
+}
+
+QWidget* bindPicture(Picture& picture, QWidget* parent) {
+    auto* widget = new QLabel(parent);
+    bindCommon(picture, widget);
+    observe(picture, widget, [&picture, widget] { widget->setPixmap(pictureNamed(picture.picture())); });
+    return widget;
+}
+
+QWidget* bindFrame(Frame& frame, QWidget* parent) {
+    auto* widget = new QFrame(parent);
+    widget->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bindCommon(frame, widget);
+    return widget;
+}
+
+} // namespace korvelin

@@ -1,0 +1,209 @@
+#include "platform/qt/form1_view.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "platform/qt/control_binding.h"
+#include "platform/qt/fonts.h"
+#include "platform/qt/pictures.h"
+
+namespace korvelin {
+namespace {
+
+constexpr int kFontPixels = 11;        // Tahoma 8 pt at 96 pixels per inch
+constexpr int kStatusFontPixels = 13;  // Verdana of the operator and network labels
+constexpr int kAuthorFontPixels = 10;
+
+// Places of the options pane's controls on their pages; the design gives only the pane.
+struct Place {
+    int left, top, width, height;
+};
+
+void put(QWidget* widget, Place p) { widget->setGeometry(p.left, p.top, p.width, p.height); }
+
+} // namespace
+
+Form1View::Form1View(TForm1& form) : form_(form) {
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(windowIcon());
+    setAutoFillBackground(true);
+    buildStatusFrames();
+    buildOptionsPane();
+    buildHiddenControls();
+    applyFonts();
+    bindWindow();
+}
+
+void Form1View::buildStatusFrames() {
+    TForm1& f = form_;
+    const Dispatcher& d = f.dispatcher;
+    // Frames first, so that the controls they enclose are drawn over them.
+    bindFrame(f.Bevel3, this);
+    bindFrame(f.Bevel2, this);
+    bindPicture(f.Image5, this);
+    bindLabel(f.Label2, this, d, Qt::AlignHCenter);
+    bindLabel(f.Label3, this, d, Qt::AlignRight);
+    bindLabel(f.Label1, this, d, Qt::AlignHCenter);
+    bindPicture(f.Image2, this);
+    bindPicture(f.Image1, this);
+    bindButton(f.Button1, this, d);
+    bindButton(f.Button3, this, d);
+}
+
+void Form1View::buildOptionsPane() {
+    TForm1& f = form_;
+    const Dispatcher& d = f.dispatcher;
+    pages_ = new QTabWidget(this);
+    bindCommon(f.sPageControl1, pages_);
+    // Nine tabs are far wider than the pane: one row of tight tabs that scrolls with arrow
+    // buttons, the active tab always brought into view, as a single-line page control does.
+    QTabBar* tabs = pages_->tabBar();
+    tabs->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setExpanding(false);
+    pages_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
+
+    std::vector<QWidget*> page;
+    for (TabSheet* sheet : f.sPageControl1.pages) {
+        auto* widget = new QWidget;
+        widget->setObjectName(QString::fromStdString(sheet->name()));
+        const int index = pages_->addTab(widget, QString());
+        observe(*sheet, widget, [this, sheet, index] { pages_->setTabText(index, fromCore(sheet->text())); });
+        page.push_back(widget);
+    }
+    observe(f.sPageControl1, pages_, [this] {
+        if (pages_->currentIndex() != form_.sPageControl1.activePage())
+            pages_->setCurrentIndex(form_.sPageControl1.activePage());
+    });
+    QObject::connect(pages_, &QTabWidget::currentChanged, pages_, [this](int index) {
+        if (index != form_.sPageControl1.activePage())
+            form_.dispatcher.run([this, index] { form_.sPageControl1.setActivePage(index); });
+    });
+
+    // "COM порт"
+    put(bindLabel(f.Label10, page[0], d), {8, 12, 130, 16});
+    put(bindEdit(f.Edit8, page[0], d), {148, 10, 81, 21});
+    // "PIN код": the lock buttons share one place
+    put(bindButton(f.Button6, page[1], d), {8, 8, 105, 23});
+    put(bindButton(f.Button7, page[1], d), {8, 8, 105, 23});
+    put(bindEdit(f.Edit6, page[1], d), {121, 9, 108, 21});
+    put(bindButton(f.Button4, page[1], d), {8, 40, 105, 23});
+    put(bindEdit(f.Edit1, page[1], d), {121, 41, 108, 21});
+    // "USSD, APN"
+    put(bindButton(f.Button2, page[2], d), {8, 8, 105, 23});
+    put(bindEdit(f.Edit2, page[2], d), {121, 9, 108, 21});
+    put(bindButton(f.Button5, page[2], d), {8, 40, 105, 23});
+    put(bindComboBox(f.AdvComboBox1, page[2], d), {121, 41, 108, 21});
+    // "Подключение"
+    put(bindLabel(f.Label5, page[3], d), {8, 9, 50, 16});
+    put(bindEdit(f.Edit3, page[3], d), {60, 7, 169, 21});
+    put(bindLabel(f.Label6, page[3], d), {8, 35, 50, 16});
+    put(bindEdit(f.Edit4, page[3], d), {60, 33, 169, 21});
+    put(bindCheckBox(f.CheckBox1, page[3], d), {8, 62, 16, 16});
+    put(bindLabel(f.Label8, page[3], d), {26, 62, 80, 16});
+    put(bindCheckBox(f.CheckBox2, page[3], d), {121, 62, 16, 16});
+    put(bindLabel(f.Label11, page[3], d), {139, 62, 80, 16});
+    // "Стоимость"
+    put(bindLabel(f.Label7, page[4], d), {8, 12, 150, 16});
+    put(bindEdit(f.Edit5, page[4], d), {160, 10, 69, 21});
+    put(bindLabel(f.Label9, page[4], d), {8, 42, 150, 16});
+    put(bindEdit(f.Edit7, page[4], d), {160, 40, 69, 21});
+    // "Расписание"
+    put(bindLabel(f.Label12, page[5], d), {8, 12, 50, 16});
+    put(bindTimePicker(f.sTimeStart, page[5], d), {60, 10, 80, 21});
+    put(bindLabel(f.Label13, page[5], d), {8, 42, 50, 16});
+    put(bindTimePicker(f.sTimeStop, page[5], d), {60, 40, 80, 21});
+    put(bindCheckBox(f.CheckBox3, page[5], d), {160, 12, 16, 16});
+    put(bindLabel(f.Label14, page[5], d), {178, 12, 40, 16});
+    // "Разное"
+    put(bindLabel(f.lbl1, page[6], d, Qt::AlignHCenter), {8, 6, 221, 16});
+    put(bindTrackBar(f.sTrackBar1, page[6], d), {8, 26, 221, 26});
+    put(bindLabel(f.lbl5, page[6], d, Qt::AlignHCenter), {8, 56, 221, 16});
+    // "Девайс"
+    QWidget* device = bindMemo(f.mmo1, page[7]);
+    device->setStyleSheet(QStringLiteral("background: white;"));
+    put(device, {4, 4, 229, 81});
+    // "О Программе"
+    put(bindLabel(f.lbl2, page[8], d, Qt::AlignHCenter), {8, 4, 221, 16});
+    QWidget* about = bindLabel(f.lbl3, page[8], d, Qt::AlignHCenter);
+    static_cast<QLabel*>(about)->setWordWrap(true);
+    put(about, {8, 22, 221, 42});
+    put(bindLabel(f.lbl4, page[8], d, Qt::AlignHCenter), {8, 66, 221, 16});
+}
+
+// The controls that only hold state shared by several parts of the program; never shown.
+void Form1View::buildHiddenControls() {
+    TForm1& f = form_;
+    for (Memo* memo : {&f.Memo1, &f.Memo2, &f.Memo3}) bindMemo(*memo, this);
+    for (Label* label : {&f.Label4, &f.lbl6}) bindLabel(*label, this, f.dispatcher);
+    for (Picture* picture : {&f.Image3, &f.Image4, &f.Image6, &f.Image7, &f.Image8, &f.Image9, &f.Image10, &f.Image11})
+        bindPicture(*picture, this);
+}
+
+// The window's own font, and the children's at the screen font check's scale.
+void Form1View::applyFonts() {
+    const int scale = form_.fontScale;
+    if (scale == appliedFontScale_) return;
+    appliedFontScale_ = scale;
+    setFont(designFont("Tahoma", kFontPixels));
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->setFont(designFont("Tahoma", kFontPixels * scale));
+    const auto set = [this, scale](const char* name, const char* family, int pixels, bool bold = false) {
+        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) widget->setFont(designFont(family, pixels * scale, bold));
+    };
+    set("Label2", "Verdana", kStatusFontPixels);
+    set("Label3", "Verdana", kStatusFontPixels);
+    set("Label1", "Arial", kFontPixels);
+    set("lbl2", "Tahoma", kFontPixels, true);
+    set("lbl4", "Tahoma", kAuthorFontPixels, true);
+}
+
+void Form1View::bindWindow() {
+    setObjectName(QStringLiteral("Form1"));
+    observe(form_.Form1, this, [this] {
+        const Form& model = form_.Form1;
+        setWindowTitle(fromCore(model.text()));
+        setFixedSize(model.bounds().width, model.clientHeight()); // grows and shrinks downward
+        if (model.visible() && !isVisible()) {
+            applyFonts();
+            if (!placed_) {
+                // Centred on the desktop at the first showing.
+                const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+                move(desk.center() - QPoint(width() / 2, height() / 2));
+                placed_ = true;
+            }
+            showNormal();
+            raise();
+        }
+        if (!model.visible() && isVisible()) hide();
+        if (model.focusRequests() != focusRequests_) {
+            focusRequests_ = model.focusRequests();
+            raise();
+            activateWindow();
+        }
+    });
+}
+
+// The title bar's close button and Alt+F4 (the window system's close request): the window
+// menu's close command, which hides. A close from the application itself, when it quits, goes
+// through.
+void Form1View::closeEvent(QCloseEvent* event) {
+    if (!event->spontaneous()) return;
+    event->ignore();
+    form_.dispatcher.run([this] { form_.SystemCommandClose(); });
+}
+
+// Minimising hides the window to the tray.
+void Form1View::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    form_.dispatcher.run([this] { form_.Form1.setVisible(false); });
+}
+
+} // namespace korvelin

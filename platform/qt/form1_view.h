@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/form1.h"
+
+class QTabWidget;
+
+namespace korvelin {
+
+// The main window on screen: one widget per control of TForm1, named after it, kept in step
+// with the model; user input goes to the model through its dispatcher. A small always-on-top
+// tool window (no taskbar entry) with a close button only, centred at its first showing; the
+// close button is the close command of the window menu.
+class Form1View : public QWidget {
+public:
+    explicit Form1View(TForm1& form);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildStatusFrames();
+    void buildOptionsPane();
+    void buildHiddenControls();
+    void bindWindow();
+    void applyFonts();
+
+    TForm1& form_;
+    QTabWidget* pages_ = nullptr;
+    bool placed_ = false;
+    int focusRequests_ = 0;
+    int appliedFontScale_ = 0;
+};
+
+} // namespace korvelin

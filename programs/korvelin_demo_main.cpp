@@ -1,0 +1,37 @@
+// korvelin-demo: the program on simulated hardware, on the real clock: a ZTE stick with a SIM
+// that asks for no PIN sits on COM3, so every feature can be tried without a modem. Its
+// instance lock (and its settings) are kept apart from the real program's.
+#include <QApplication>
+
+#include "app/form1.h"
+#include "app/text.h"
+#include "platform/linux/user_dirs.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_desktop.h"
+#include "platform/qt/qt_message_loop.h"
+#include "platform/qt/real_clock.h"
+#include "platform/sim/sim_serial.h"
+#include "platform/sim/simulated_modem.h"
+#include "programs/qt_program.h"
+
+int main(int argc, char** argv) {
+    using namespace korvelin;
+    QApplication app(argc, argv); // Qt's own options only: the program takes no arguments
+    prepareApplication(app);
+    QtMessageLoop loop;
+    RealClock clock(loop);
+
+    sim::SimulatedModem stick;
+    stick.setSimState(sim::SimulatedModem::SimState::Ready);
+    stick.setPinLock(false);
+    sim::SimSerialBus bus(clock);
+    bus.attach("COM3", stick);
+    sim::SimSerialDevice serial(bus);
+
+    const std::string runtime = userRuntimeDir();
+    QtDesktop desktop(runtime.empty() ? runtime : runtime + "/korvelin-demo");
+    Platform platform{loop, serial, &desktop};
+    return runWithQtViews(app, platform, [](TForm1& form) {
+        form.ShowTrayBalloon("", ansi("Демо: модем ZTE на COM3 — симуляция, без оборудования"));
+    });
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts korvelin-demo: the program on a simulated ZTE
+# stick (COM3, a SIM without PIN), so it can be tried with no hardware.
+#
+# With a display the demo simply runs there. Without one it runs on a virtual display (Xvfb)
+# with a tray host (trayer), is walked through its states with xdotool, and the screenshots
+# land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
+# menu and a balloon. That run keeps its settings and lock in a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target korvelin-demo
+
+demo=build/programs/korvelin-demo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$demo"
+fi
+
+out=build/demo
+mkdir -p "$out"
+rm -f "$out"/*.png
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A free display number.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+export DISPLAY=":$display"
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+  --transparent false >"$scratch/trayer.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+# No session bus: the tray icon docks in the tray host, which also shows its balloons.
+env -u DBUS_SESSION_BUS_ADDRESS "$demo" >"$scratch/demo.log" 2>&1 &
+demoPid=$!
+pids+=("$demoPid")
+
+window=$(timeout 20 xdotool search --sync --name "^Korvelin v2.2.3$" | head -n1)
+panel=$(xdotool search --class trayer | while read -r w; do
+  xdotool getwindowname "$w" 2>/dev/null | grep -qx panel && echo "$w"; done | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+trayX=$((X + WIDTH / 2)) trayY=$((Y + HEIGHT / 2))
+
+shot_window() { sleep 0.4; import -window "$window" "$out/$1.png"; }
+shot_screen() { sleep 0.6; import -window root "$out/$1.png"; }
+
+# The demo greets with a balloon from the tray icon.
+shot_screen balloon
+
+# Started by hand, the window is expanded; Alt+1 to Alt+8 open pages 1 to 8.
+for page in 1 2 3 4 5 6 7 8; do
+  xdotool key "alt+$page"
+  shot_window "expanded-page$page"
+done
+# Page 9 has no hotkey: the mouse wheel on the tab bar turns to the next page.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 60)) $((Y + 154)) click 5
+shot_window expanded-page9
+
+# The tray menu; "Опции" (second item) folds the window to the tray, a double-click on the
+# icon brings it back compact.
+xdotool mousemove "$trayX" "$trayY" click 3
+shot_screen tray-menu
+xdotool key Down Down Return
+sleep 0.4
+xdotool mousemove "$trayX" "$trayY" click --repeat 2 --delay 80 1
+shot_window compact
+
+# SIGTERM is the end of the session: the program runs its exit command and ends.
+kill -TERM "$demoPid"
+timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
+
+echo "Screenshots of korvelin-demo:"
+ls -1 "$PWD/$out"/*.png

@@ -1,0 +1,406 @@
+// The Qt views of the main window and the tray, the Qt desktop and the X11 hotkeys, on a
+// virtual display (scripts/test.sh runs them under Xvfb; without a display they run offscreen
+// and the hotkey test is skipped). Screenshots are kept in gui-artefacts/ of the test folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstring>
+
+#include "app/form1.h"
+#include "app/program.h"
+#include "app/text.h"
+#include "platform/linux/x11_hotkeys.h"
+#include "platform/qt/form1_view.h"
+#include "platform/qt/qt_desktop.h"
+#include "platform/qt/qt_message_loop.h"
+#include "platform/qt/real_clock.h"
+#include "platform/qt/tray_view.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_serial.h"
+
+namespace korvelin {
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "korvelin_gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Made once and never destroyed: Qt's own statics are gone by the time static objects are.
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        QApplication::setStyle("Fusion");
+        made->setQuitOnLastWindowClosed(false);
+        return made;
+    }();
+    return *app;
+}
+
+// A label's or a button's caption; empty for other widgets (fields are empty at design).
+QString captionOf(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    return {};
+}
+
+void saveArtefact(QWidget& widget, const QString& name) {
+    QDir().mkpath("gui-artefacts");
+    EXPECT_TRUE(widget.grab().save("gui-artefacts/" + name + ".png"));
+}
+
+// What a window manager sends when the title bar's close button is pressed: WM_DELETE_WINDOW.
+bool askWindowSystemToClose(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply->atom;
+        free(reply);
+        return result;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
+}
+
+// Processes events until `done` or five seconds have passed.
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct GuiTest : ::testing::Test {
+    QApplication& app = application();
+    QtMessageLoop loop;
+    RealClock clock{loop};
+    sim::SimSerialBus bus{clock};
+    sim::SimSerialDevice serial{bus};
+    sim::SimDesktop desktop;
+    Platform platform{loop, serial, &desktop};
+    TForm1 form{platform};
+
+    template <class W = QWidget>
+    W* child(QWidget& root, const char* name) {
+        W* widget = root.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+};
+
+TEST_F(GuiTest, TheWindowKeepsItsClientSizeAndTheStatusFramesTheirPlaces) {
+    Form1View view(form);
+    form.Form1.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
+    EXPECT_EQ(view.size(), QSize(256, 143));
+    EXPECT_EQ(view.windowTitle(), "Korvelin v2.2.3");
+    const Qt::WindowFlags flags = view.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool); // no taskbar entry
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    const struct {
+        const char* name;
+        QRect place;
+        const char* caption;
+    } frames[] = {
+        {"Bevel3", {8, 8, 241, 49}, nullptr},         {"Image5", {18, 22, 55, 20}, nullptr},
+        {"Label2", {88, 24, 81, 16}, ""},             {"Label3", {184, 24, 49, 16}, ""},
+        {"Bevel2", {8, 64, 241, 73}, nullptr},        {"Label1", {24, 75, 209, 14}, "Устройство не найдено"},
+        {"Image2", {56, 108, 16, 10}, nullptr},       {"Image1", {184, 108, 16, 10}, nullptr},
+        {"Button1", {96, 101, 65, 23}, "СТАРТ"},      {"Button3", {96, 101, 65, 23}, "СТОП"},
+        {"sPageControl1", {8, 144, 241, 113}, nullptr},
+    };
+    for (const auto& frame : frames) {
+        QWidget* widget = child(view, frame.name);
+        if (!widget) continue;
+        EXPECT_EQ(widget->geometry(), frame.place) << frame.name;
+        if (frame.caption) {
+            EXPECT_EQ(captionOf(widget), QString::fromUtf8(frame.caption)) << frame.name;
+        }
+    }
+    EXPECT_FALSE(child(view, "Button1")->isEnabled());
+    EXPECT_FALSE(child(view, "Button3")->isVisible());
+    form.Image1.setPicture("OFF");
+    EXPECT_EQ(child<QLabel>(view, "Image1")->pixmap().size(), QSize(16, 10));
+    form.Image5.setPicture("SIGNAL3");
+    EXPECT_EQ(child<QLabel>(view, "Image5")->pixmap().size(), QSize(55, 20));
+    saveArtefact(view, "window-compact");
+
+    form.Form1.setClientHeight(263);
+    EXPECT_EQ(view.size(), QSize(256, 263));
+    saveArtefact(view, "window-expanded");
+
+    // The close button is the close command: the window hides and folds up.
+    if (!askWindowSystemToClose(view)) GTEST_SKIP() << "no X display for the close request";
+    ASSERT_TRUE(waitFor([&] { return !form.Form1.visible(); }));
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(form.Form1.clientHeight(), 143);
+}
+
+// SIGTERM (the session's end) asks the application to end; its window and its tray icon,
+// docked in a tray host as on a desktop, and its balloon do not hold it up.
+TEST_F(GuiTest, SigtermEndsTheApplicationWithItsWindowTrayIconAndBalloonUp) {
+    QProcess trayHost;
+    if (QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("trayer").isEmpty()) {
+        trayHost.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
+        waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    }
+    Form1View view(form);
+    TrayView tray(form);
+    form.CoolTrayIcon1.setVisible(true);
+    form.Form1.setVisible(true);
+    waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
+    form.ShowTrayBalloon("", ansi("Ждите..."));
+    waitFor([] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return w->inherits("QBalloonTip") && w->isVisible(); });
+    });
+    QTemporaryDir lockFolder;
+    QtDesktop qtDesktop(lockFolder.path().toStdString());
+    qtDesktop.setSessionEndHandler([&] { loop.quit(); });
+    QTimer::singleShot(0, [] { raise(SIGTERM); });
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(1); }); // the loop did not end
+    EXPECT_EQ(app.exec(), 0);
+    trayHost.kill();
+    trayHost.waitForFinished();
+}
+
+TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
+    Form1View view(form);
+    form.Form1.setClientHeight(263);
+    form.Form1.setVisible(true);
+    auto* pages = child<QTabWidget>(view, "sPageControl1");
+    ASSERT_TRUE(pages);
+    const char* captions[] = {"COM порт", "PIN код",  "USSD, APN", "Подключение", "Стоимость",
+                              "Расписание", "Разное", "Девайс",    "О Программе"};
+    ASSERT_EQ(pages->count(), 9);
+    EXPECT_EQ(pages->currentIndex(), 1); // "PIN код" first
+    // Each page's controls with their captions ("" for fields), the hidden ones left out.
+    const std::vector<std::vector<std::pair<const char*, const char*>>> content = {
+        {{"Label10", "COM порт для NMEA"}, {"Edit8", ""}},
+        {{"Button6", "PIN  (Выкл.)"}, {"Edit6", ""}, {"Button4", "Принять PIN"}, {"Edit1", ""}},
+        {{"Button2", "USSD-запрос"}, {"Edit2", ""}, {"Button5", "Принять APN"}, {"AdvComboBox1", ""}},
+        {{"Label5", "Логин"}, {"Edit3", ""}, {"Label6", "Пароль"}, {"Edit4", ""}, {"CheckBox1", ""},
+         {"Label8", "АвтоПодкл."}, {"CheckBox2", ""}, {"Label11", "АвтоОткл."}},
+        {{"Label7", "Цена за 1 Мбайт (руб.)"}, {"Edit5", ""}, {"Label9", "Текущий баланс (руб.)"}, {"Edit7", ""}},
+        {{"Label12", "Начало"}, {"sTimeStart", ""}, {"Label13", "Конец"}, {"sTimeStop", ""}, {"CheckBox3", ""},
+         {"Label14", "Вкл."}},
+        {{"lbl1", "Прозрачность окна \"Трафик\""}, {"sTrackBar1", ""}, {"lbl5", "0%"}},
+        {{"mmo1", ""}},
+        {{"lbl2", "Korvelin v2.2.3"},
+         {"lbl3", "Программа предназначена для работы с девайсом ZTE-MF626 и ему подобным."},
+         {"lbl4", "Korvelin developers"}},
+    };
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(captions[i]);
+        form.sPageControl1.setActivePage(i);
+        EXPECT_EQ(pages->currentIndex(), i);
+        EXPECT_EQ(pages->tabText(i), QString::fromUtf8(captions[i]));
+        QWidget* page = pages->widget(i);
+        EXPECT_EQ(page->objectName(), QString("sTabSheet%1").arg(i + 1));
+        for (const auto& [name, caption] : content[i]) {
+            QWidget* widget = child(*page, name);
+            if (!widget) continue;
+            EXPECT_TRUE(widget->isVisible()) << name;
+            EXPECT_TRUE(page->rect().contains(widget->geometry())) << name;
+            EXPECT_EQ(captionOf(widget), QString::fromUtf8(caption)) << name;
+        }
+        saveArtefact(view, QString("page%1").arg(i + 1));
+    }
+    EXPECT_EQ(child<QComboBox>(view, "AdvComboBox1")->count(), 18);
+    EXPECT_FALSE(child(view, "Button7")->isVisible());
+
+    // The user's choice of page reaches the model; a click on a check box runs its handler.
+    pages->setCurrentIndex(4);
+    EXPECT_EQ(form.sPageControl1.activePage(), 4);
+    int clicks = 0;
+    form.CheckBox2.onClick = [&] { ++clicks; };
+    child<QCheckBox>(view, "CheckBox2")->click();
+    EXPECT_TRUE(form.CheckBox2.checked());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
+    TrayView tray(form);
+    QMenu* menu = tray.menu();
+    const struct {
+        const char* name;
+        const char* caption; // "-" for a separator
+        bool visible;
+    } top[] = {
+        {"e1", "Открыть", true},          {"N17", "Опции", true},
+        {"N14", "-", true},               {"N1", "Вкл. Модем", true},
+        {"N21", "-", true},               {"N19", "Подключить", true},
+        {"N20", "Отключить", false},      {"N15", "Трафик", true},
+        {"N18", "ПереРегистрация", true}, {"N4", "Баланс", true},
+        {"SMS1", "SMS", true},            {"N7", "Тип Сети", true},
+        {"N16", "-", true},               {"N3", "АвтоСтарт", true},
+        {"N2", "Автозагрузка", true},     {"N13", "-", true},
+        {"Exit1", "Выход", true},
+    };
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 17);
+    for (int i = 0; i < 17; ++i) {
+        SCOPED_TRACE(top[i].name);
+        QAction* action = actions[i];
+        const bool separator = std::string(top[i].caption) == "-";
+        EXPECT_EQ(action->isSeparator(), separator);
+        if (!separator) {
+            EXPECT_EQ(action->text(), QString::fromUtf8(top[i].caption));
+        }
+        EXPECT_EQ(action->isVisible(), top[i].visible);
+        if (top[i].visible) {
+            EXPECT_TRUE(action->isEnabled()); // Qt reports a hidden action as disabled
+        }
+        const QObject* named = action->menu() ? static_cast<QObject*>(action->menu()) : action;
+        EXPECT_EQ(named->objectName(), top[i].name);
+    }
+    const struct {
+        const char* menu;
+        std::vector<const char*> items;
+    } submenus[] = {{"N4", {"*100#", "*102#"}},
+                    {"SMS1", {"Прочитать входящие", "Удалить прочитанные"}},
+                    {"N7", {"AUTO", "GPRS/EDGE", "UMTS/HSDPA"}}};
+    for (const auto& submenu : submenus) {
+        auto* widget = menu->findChild<QMenu*>(submenu.menu);
+        ASSERT_TRUE(widget) << submenu.menu;
+        ASSERT_EQ(widget->actions().size(), static_cast<qsizetype>(submenu.items.size()));
+        for (std::size_t i = 0; i < submenu.items.size(); ++i) {
+            EXPECT_EQ(widget->actions()[i]->text(), QString::fromUtf8(submenu.items[i]));
+            EXPECT_FALSE(widget->actions()[i]->isEnabled());
+        }
+    }
+
+    // States follow the model; a check mark shows only while the item is checked.
+    auto* n5 = menu->findChild<QAction*>("N5");
+    auto* n3 = menu->findChild<QAction*>("N3");
+    auto* n20 = menu->findChild<QAction*>("N20");
+    EXPECT_FALSE(n3->isChecked());
+    form.N5.setEnabled(true);
+    form.N3.setChecked(true);
+    form.N20.setVisible(true);
+    EXPECT_TRUE(n5->isEnabled());
+    EXPECT_TRUE(n3->isCheckable() && n3->isChecked());
+    EXPECT_TRUE(n20->isVisible());
+
+    // The tray icon: hidden until start-up puts it in place, hint "Korvelin", its own picture.
+    EXPECT_FALSE(tray.icon()->isVisible());
+    form.CoolTrayIcon1.setVisible(true);
+    EXPECT_TRUE(tray.icon()->isVisible());
+    EXPECT_EQ(tray.icon()->toolTip(), "Korvelin");
+    EXPECT_FALSE(tray.icon()->icon().isNull());
+
+    // "Открыть" and a double-click on the icon both open the hidden window.
+    form.Form1.setClientHeight(143);
+    menu->findChild<QAction*>("e1")->trigger();
+    EXPECT_TRUE(form.Form1.visible());
+    form.Form1.setVisible(false);
+    emit tray.icon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(form.Form1.visible());
+
+    menu->popup({100, 100});
+    if (waitFor([&] { return menu->isVisible(); })) saveArtefact(*menu, "tray-menu");
+    menu->hide();
+}
+
+TEST_F(GuiTest, TheErrorBoxIsModalWhileTimersKeepRunning) {
+    QTemporaryDir lockFolder;
+    QtDesktop qtDesktop(lockFolder.path().toStdString());
+    int ticks = 0;
+    auto timer = loop.createTimer([&] { ++ticks; });
+    timer->start(20);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int ticksWhenShown = -1;
+    QTimer::singleShot(300, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        ticksWhenShown = ticks;
+        saveArtefact(*box, "error-box");
+        box->accept();
+    });
+    qtDesktop.showErrorBox(kApplicationTitle, ansi("Нет связи."));
+    EXPECT_EQ(title, "Korvelin");
+    EXPECT_EQ(text, QString::fromUtf8("Нет связи."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_GE(ticksWhenShown, 5); // the timer ticked all the while the box was up
+}
+
+TEST_F(GuiTest, AnX11HotKeyReachesItsAction) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
+    // Another program holds Alt+G first: that key stays with it, the other eleven are ours.
+    X11HotKeys otherProgram;
+    int othersAltG = 0;
+    ASSERT_TRUE(otherProgram.grab(99, Desktop::kAlt, 'G', [&] { ++othersAltG; }));
+
+    QTemporaryDir lockFolder;
+    QtDesktop qtDesktop(lockFolder.path().toStdString());
+    Platform x11Platform{loop, serial, &qtDesktop};
+    TForm1 x11Form(x11Platform);
+    Form1View view(x11Form);
+    int connects = 0;
+    x11Form.N19.onClick = [&] { ++connects; };
+    x11Form.dispatcher.run([&] { x11Form.FormCreate(); });
+    ASSERT_FALSE(x11Form.secondInstance);
+    x11Form.Form1.setClientHeight(143);
+    x11Form.N17.setChecked(false);
+
+    QProcess::execute("xdotool", {"key", "alt+3"});
+    ASSERT_TRUE(waitFor([&] { return x11Form.Form1.visible(); }));
+    EXPECT_EQ(x11Form.Form1.clientHeight(), 263);
+    EXPECT_EQ(x11Form.sPageControl1.activePage(), 2);
+    EXPECT_TRUE(x11Form.N17.checked());
+    waitFor([&] { return view.isVisible(); });
+    saveArtefact(view, "hotkey-alt3");
+
+    // With NumLock on the key still works: every lock combination is grabbed.
+    QProcess::execute("xdotool", {"key", "Num_Lock"});
+    QProcess::execute("xdotool", {"key", "alt+8"});
+    const bool numLockVariant = waitFor([&] { return x11Form.sPageControl1.activePage() == 7; });
+    QProcess::execute("xdotool", {"key", "Num_Lock"});
+    EXPECT_TRUE(numLockVariant);
+
+    QProcess::execute("xdotool", {"key", "alt+g"});
+    EXPECT_TRUE(waitFor([&] { return othersAltG == 1; }));
+    EXPECT_EQ(connects, 0);
+    x11Form.dispatcher.run([&] { x11Form.FormDestroy(); });
+}
+
+} // namespace
+} // namespace korvelin

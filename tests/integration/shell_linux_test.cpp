@@ -1,0 +1,60 @@
+// The linux side of the shell against real OS objects: the single-instance file lock and SIGTERM.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "platform/linux/instance_lock.h"
+#include "platform/linux/termination_signal.h"
+
+namespace korvelin {
+namespace {
+
+TEST(InstanceLock, OneHolderAtATimeUntilItGoes) {
+    QTemporaryDir scratch;
+    const std::string folder = scratch.path().toStdString() + "/runtime/korvelin-demo";
+    auto first = std::make_unique<FileInstanceLock>(folder);
+    ASSERT_TRUE(first->acquire("Application.ExeName"));
+    EXPECT_EQ(first->path("Application.ExeName"), folder + "/Application.ExeName.lock");
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u); // made private to the user
+
+    FileInstanceLock second(folder);
+    EXPECT_FALSE(second.acquire("Application.ExeName"));
+    EXPECT_TRUE(FileInstanceLock(folder).acquire("another name"));
+
+    first.reset(); // the process holding it ends
+    EXPECT_TRUE(second.acquire("Application.ExeName"));
+}
+
+TEST(InstanceLock, NoUsableFolderDoesNotKeepTheProgramFromStarting) {
+    QTemporaryDir scratch;
+    const std::string file = scratch.path().toStdString() + "/not-a-folder";
+    std::ofstream(file) << "x";
+    EXPECT_TRUE(FileInstanceLock(file + "/sub").acquire("Application.ExeName"));
+    EXPECT_TRUE(FileInstanceLock("").acquire("Application.ExeName"));
+}
+
+TEST(TerminationSignal, SigtermRunsTheHandlerOnTheEventLoop) {
+    int argc = 1;
+    char name[] = "korvelin_integration_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int calls = 0;
+    TerminationSignal termination([&] { ++calls; });
+    ASSERT_EQ(raise(SIGTERM), 0); // the process goes on: only a byte is written
+    EXPECT_EQ(calls, 0);          // nothing runs inside the signal handler
+    QElapsedTimer clock;
+    clock.start();
+    while (calls == 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+} // namespace korvelin

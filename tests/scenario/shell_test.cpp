@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "app/form1.h"
+#include "app/program.h"
+#include "app/text.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_loop.h"
+#include "platform/sim/sim_serial.h"
+
+namespace korvelin {
+namespace {
+
+using Steps = std::vector<std::string>;
+constexpr int kAlt = Desktop::kAlt;
+
+// One process of the program on the simulated machine. The step hook records the start-up and
+// shutdown steps and answers the start-up's two questions as the test says.
+struct Instance {
+    explicit Instance(sim::SimLoop& loop, sim::SimSerialBus& bus, sim::SimDesktop& desktop)
+        : serial(bus), platform{loop, serial, &desktop} {
+        form.stepHook = [this](std::string_view step, bool answer) {
+            steps.emplace_back(step);
+            if (onStep) onStep(step);
+            if (step == "AutostartValueExists") return autostart;
+            if (step == "PortExists") return portPresent;
+            return answer;
+        };
+    }
+
+    sim::SimSerialDevice serial;
+    Platform platform;
+    TForm1 form{platform};
+    Steps steps;
+    bool autostart = false;
+    bool portPresent = false;
+    std::function<void(std::string_view)> onStep;
+};
+
+struct ShellTest : ::testing::Test {
+    sim::SimLoop loop;
+    sim::SimulatedModem modem;
+    sim::SimSerialBus bus{loop};
+    sim::SimDesktop desktop;
+    Instance app{loop, bus, desktop};
+    TForm1& form = app.form;
+
+    // Runs the program; `inLoop` is what happens while its message loop runs.
+    int run(const std::function<void()>& inLoop) {
+        return RunKorvelin(form, [&] {
+            loop.runFor(10);
+            inLoop();
+            loop.runUntilQuit(60000);
+        });
+    }
+    void exit() { form.Exit1.click(); }
+};
+
+// The state start-up leaves before the SIM check (or, without one, before the traffic window).
+struct StartState {
+    int height;
+    bool n17;
+    bool start;
+    bool pinControls;
+    bool timer2;
+};
+
+TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
+    const Steps common = {"CoolTrayIcon1Startup", "SingleInstance",   "ScreenFontCheck",  "RegisterHotKeys",
+                          "FindDevicePort",       "ApplyStoredSettings", "TimerStatusTimer", "AutostartValueExists"};
+    struct Case {
+        const char* name;
+        bool autostart;
+        bool port;
+        bool autoModem;
+        Steps tail;
+        StartState state;
+    };
+    const Case cases[] = {
+        {"by hand, modem present", false, true, false, {"PortExists", "PortExists", "CheckSimState", "CreateForm2"},
+         {263, true, true, true, false}},
+        {"by hand, no modem", false, false, false, {"PortExists", "PortExists", "CreateForm2"},
+         {263, true, false, true, false}},
+        {"with the session, modem present", true, true, false, {"PortExists", "CheckSimState", "CreateForm2"},
+         {143, false, false, false, false}},
+        {"with the session, no modem", true, false, false, {"PortExists", "CreateForm2"},
+         {143, false, false, false, false}},
+        {"with the session, АвтоСтарт on", true, true, true, {"CreateForm2"}, {143, false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimLoop caseLoop;
+        sim::SimSerialBus caseBus{caseLoop};
+        sim::SimDesktop caseDesktop;
+        Instance instance(caseLoop, caseBus, caseDesktop);
+        TForm1& f = instance.form;
+        instance.autostart = c.autostart;
+        instance.portPresent = c.port;
+        std::optional<StartState> state;
+        instance.onStep = [&](std::string_view step) {
+            if (step == "AutostartValueExists" && c.autoModem) f.N3.setChecked(true); // as stored
+            if (!state && (step == "CheckSimState" || step == "CreateForm2"))
+                state = StartState{f.Form1.clientHeight(), f.N17.checked(), f.Button1.enabled(), f.Edit1.enabled(),
+                                   f.Timer2.enabled()};
+        };
+        bool shownInLoop = false;
+        RunKorvelin(f, [&] {
+            shownInLoop = f.Form1.visible();
+            f.Exit1.click();
+            caseLoop.runUntilQuit(1000);
+        });
+
+        Steps expected = common;
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        const Steps started(instance.steps.begin(), instance.steps.begin() + std::min(expected.size(), instance.steps.size()));
+        EXPECT_EQ(started, expected);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->height, c.state.height);
+        EXPECT_EQ(state->n17, c.state.n17);
+        EXPECT_EQ(state->start, c.state.start);
+        EXPECT_EQ(state->pinControls, c.state.pinControls);
+        EXPECT_EQ(state->timer2, c.state.timer2);
+        EXPECT_TRUE(shownInLoop);
+        EXPECT_EQ(caseDesktop.taskbarHides, 1);
+        EXPECT_TRUE(f.CoolTrayIcon1.visible());
+        EXPECT_EQ(f.Image1.picture(), "OFF");
+        EXPECT_EQ(f.Image2.picture(), "OFF");
+        EXPECT_EQ(f.ComPort.Port(), f.Edit8.text());
+    }
+}
+
+TEST_F(ShellTest, ASecondInstanceEndsAtOnceShowingAndWritingNothing) {
+    run([&] {
+        sim::SimDesktop secondDesktop(desktop);
+        Instance second(loop, bus, secondDesktop);
+        bool looped = false;
+        EXPECT_EQ(RunKorvelin(second.form, [&] { looped = true; }), 0);
+
+        EXPECT_FALSE(looped);
+        EXPECT_EQ(second.steps, (Steps{"CoolTrayIcon1Startup", "SingleInstance"}));
+        EXPECT_FALSE(second.form.Form1.visible());
+        EXPECT_FALSE(second.form.CoolTrayIcon1.visible());
+        EXPECT_TRUE(secondDesktop.registeredHotKeys().empty());
+        EXPECT_TRUE(secondDesktop.messageBoxes.empty());
+        // The first instance is not told and keeps its hotkeys.
+        EXPECT_EQ(desktop.registeredHotKeys().size(), 12u);
+        EXPECT_TRUE(form.Form1.visible());
+        exit();
+    });
+    EXPECT_EQ(desktop.heldLocks(), (std::set<std::string>{"Application.ExeName"}));
+}
+
+TEST_F(ShellTest, CloseHidesTheWindowAndOpenBringsItBackCompact) {
+    run([&] {
+        ASSERT_EQ(form.Form1.clientHeight(), 263);
+        form.dispatcher.run([&] { form.SystemCommandClose(); });
+        EXPECT_FALSE(form.Form1.visible());
+        EXPECT_EQ(form.Form1.clientHeight(), 143);
+        EXPECT_FALSE(form.N17.checked());
+
+        const int focus = form.Form1.focusRequests();
+        form.e1.click();
+        EXPECT_TRUE(form.Form1.visible());
+        EXPECT_EQ(form.Form1.clientHeight(), 143);
+        EXPECT_EQ(form.Form1.focusRequests(), focus + 1);
+        EXPECT_EQ(desktop.taskbarHides, 2);
+
+        form.e1.click(); // already shown: nothing happens
+        EXPECT_EQ(form.Form1.focusRequests(), focus + 1);
+        exit();
+    });
+}
+
+TEST_F(ShellTest, OptionsTwiceExpandsAndShowsThenCompactsAndHides) {
+    app.autostart = true;
+    run([&] {
+        ASSERT_TRUE(form.Form1.visible());
+        ASSERT_EQ(form.Form1.clientHeight(), 143);
+        form.N17.click();
+        EXPECT_TRUE(form.Form1.visible());
+        EXPECT_EQ(form.Form1.clientHeight(), 263);
+        EXPECT_TRUE(form.N17.checked());
+        EXPECT_EQ(form.Form1.focusRequests(), 1);
+        form.N17.click();
+        EXPECT_FALSE(form.Form1.visible());
+        EXPECT_EQ(form.Form1.clientHeight(), 143);
+        EXPECT_FALSE(form.N17.checked());
+        exit();
+    });
+}
+
+TEST_F(ShellTest, PageHotKeysOpenThePaneAtTheirPage) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        bool visible;
+        bool n17;
+    };
+    const Case cases[] = {
+        {"hidden", [&] { form.SystemCommandClose(); }, true, true},
+        {"shown compact", [&] { form.N17.click(); form.e1.click(); }, true, false},
+        // The mark out of step with a hidden window: "Опции" hides it again.
+        {"hidden with the mark set", [&] { form.Form1.setVisible(false); form.N17.setChecked(true); }, false, false},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.setUp();
+            EXPECT_TRUE(desktop.press(kAlt, '3'));
+            EXPECT_EQ(form.Form1.visible(), c.visible);
+            EXPECT_EQ(form.Form1.clientHeight(), 263);
+            EXPECT_EQ(form.sPageControl1.activePage(), 2); // "USSD, APN"
+            EXPECT_EQ(form.N17.checked(), c.n17);
+        }
+        const char keys[] = "12345678";
+        for (int page = 0; page < 8; ++page) {
+            desktop.press(kAlt, keys[page]);
+            EXPECT_EQ(form.sPageControl1.activePage(), page);
+        }
+        exit();
+    });
+}
+
+TEST_F(ShellTest, MenuHotKeysClickTheirItemsOnlyWhenEnabled) {
+    desktop.holdByAnotherProgram(kAlt, 'G'); // held elsewhere: silently missing
+    std::string clicked;
+    for (MenuItem* item : {&form.N15, &form.N18, &form.N19, &form.N20})
+        item->onClick = [&clicked, item] { clicked += item->name() + " "; };
+    run([&] {
+        form.N18.setEnabled(false); // a re-registration is running
+        for (char key : {'N', '0', 'G', 'J'}) desktop.press(kAlt, key);
+        // Alt+J with no connection: "Отключить" is hidden but enabled, so it runs.
+        EXPECT_FALSE(form.N20.visible());
+        EXPECT_EQ(clicked, "N15 N20 ");
+        EXPECT_EQ(desktop.registeredHotKeys().size(), 11u);
+        exit();
+    });
+}
+
+TEST_F(ShellTest, ExitAndTheWindowsDestructionSaveTwiceInOrder) {
+    for (bool autoDisconnect : {false, true}) {
+        SCOPED_TRACE(autoDisconnect ? "АвтоОткл. on" : "АвтоОткл. off");
+        sim::SimLoop caseLoop;
+        sim::SimSerialBus caseBus{caseLoop};
+        caseBus.attach("COM3", modem);
+        sim::SimDesktop caseDesktop;
+        Instance instance(caseLoop, caseBus, caseDesktop);
+        TForm1& f = instance.form;
+        int hangUps = 0;
+        f.N20.onClick = [&] { ++hangUps; };
+        std::vector<bool> quietAtSave; // port closed and the modem timers off at each save
+        instance.onStep = [&](std::string_view step) {
+            if (step == "SaveSettings")
+                quietAtSave.push_back(!f.ComPort.Connected() && !f.TimerStatus.enabled() && !f.Timer1.enabled() &&
+                                      !f.Timer4.enabled());
+        };
+        RunKorvelin(f, [&] {
+            f.CheckBox2.setChecked(autoDisconnect);
+            f.ComPort.SetPort("COM3");
+            f.ComPort.Open();
+            f.Timer1.setEnabled(true);
+            f.Timer4.setEnabled(true);
+            f.Exit1.click();
+            EXPECT_TRUE(caseLoop.runUntilQuit(1000));
+        });
+
+        const auto exitAt = std::find(instance.steps.begin(), instance.steps.end(), autoDisconnect ? "N20Click" : "SaveSettings");
+        Steps expected = {"SaveSettings", "Quit", "DestroyForm2", "UnregisterHotKeys", "SaveSettings"};
+        if (autoDisconnect) expected.insert(expected.begin(), "N20Click");
+        EXPECT_EQ(Steps(exitAt, instance.steps.end()), expected);
+        EXPECT_EQ(hangUps, autoDisconnect ? 1 : 0);
+        EXPECT_EQ(quietAtSave, (std::vector<bool>{true, true}));
+        EXPECT_TRUE(caseDesktop.registeredHotKeys().empty());
+    }
+}
+
+TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
+    run([&] {
+        form.EndSession(false); // the session goes on
+        EXPECT_FALSE(loop.quitRequested());
+        desktop.endSession();
+        desktop.endSession();
+    });
+    EXPECT_TRUE(loop.quitRequested());
+    EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "Quit"), 1);
+}
+
+TEST_F(ShellTest, TheSessionsEndDuringTheStartUpsWaitsEndsTheProgramUnshown) {
+    app.portPresent = true;
+    app.onStep = [&](std::string_view step) {
+        if (step == "CheckSimState") desktop.endSession(); // arrives while the SIM check waits
+    };
+    bool looped = false;
+    RunKorvelin(form, [&] { looped = true; });
+    EXPECT_FALSE(looped);
+    EXPECT_FALSE(form.Form1.visible());
+    EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "SaveSettings"), 2);
+}
+
+TEST_F(ShellTest, AnEscapedErrorIsReportedWithThePeriodRuleAndTheProgramGoesOn) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Нет связи", "Нет связи."},
+        {"Unable to open com port (win error code: 2)", "Unable to open com port (win error code: 2)"},
+        {"Готово.", "Готово."},
+        {"", ""},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            form.N19.onClick = [&c] { throw KorvelinError(ansi(c.message)); };
+            desktop.press(kAlt, 'G');
+            ASSERT_FALSE(desktop.messageBoxes.empty());
+            EXPECT_EQ(desktop.messageBoxes.back().title, "Korvelin");
+            EXPECT_EQ(toUtf8(desktop.messageBoxes.back().text), c.shown);
+        }
+        EXPECT_EQ(desktop.messageBoxes.size(), 4u);
+        EXPECT_TRUE(desktop.press(kAlt, '1')); // the program goes on
+        exit();
+    });
+}
+
+TEST_F(ShellTest, ABalloonIsCutAndReplacesTheOneShown) {
+    form.ShowTrayBalloon(std::string(70, 'T'), std::string(300, 'x'));
+    const TrayIcon::Balloon first = form.CoolTrayIcon1.balloon();
+    EXPECT_EQ(first.title, std::string(63, 'T'));
+    EXPECT_EQ(first.text, std::string(255, 'x'));
+    EXPECT_EQ(first.timeoutMs, 10000);
+    form.ShowTrayBalloon("", ansi("Ждите..."));
+    EXPECT_EQ(form.CoolTrayIcon1.balloon().title, "");
+    EXPECT_EQ(toUtf8(form.CoolTrayIcon1.balloon().text), "Ждите...");
+    EXPECT_EQ(form.CoolTrayIcon1.balloon().serial, first.serial + 1);
+}
+
+} // namespace
+} // namespace korvelin
