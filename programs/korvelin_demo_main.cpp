@@ -1,16 +1,21 @@
 // korvelin-demo: the program on simulated hardware, on the real clock: a ZTE stick with a SIM
 // that asks for no PIN sits on COM3, so every feature can be tried without a modem. Its
-// instance lock (and its settings) are kept apart from the real program's.
+// instance lock, settings, autostart and password are kept apart from the real program's.
 #include <QApplication>
 
 #include "app/form1.h"
 #include "app/text.h"
+#include "platform/common/device_classes_view.h"
+#include "platform/linux/registry_file.h"
 #include "platform/linux/user_dirs.h"
 #include "platform/platform.h"
+#include "platform/qt/keychain_secret_store.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_message_loop.h"
 #include "platform/qt/real_clock.h"
+#include "platform/sim/sim_drives.h"
 #include "platform/sim/sim_serial.h"
+#include "platform/sim/sim_services.h"
 #include "platform/sim/simulated_modem.h"
 #include "programs/qt_program.h"
 
@@ -30,7 +35,20 @@ int main(int argc, char** argv) {
 
     const std::string runtime = userRuntimeDir();
     QtDesktop desktop(runtime.empty() ? runtime : runtime + "/korvelin-demo");
-    Platform platform{loop, serial, &desktop};
+    linux_platform::FileRegistry registry(linux_platform::FileRegistry::defaultFolder("korvelin-demo"));
+    // The stick's interfaces as the device scan finds them on a real machine.
+    registry.mount(RegistryRoot::LocalMachine, DeviceClassesView::kMountPoint,
+                   std::make_shared<DeviceClassesView>([] {
+                       return std::vector<DeviceClassesView::Interface>{
+                           {false, "ZTE Diagnostics Interface", "COM4"},
+                           {false, "ZTE NMEA Device", "COM3"},
+                           {true, "ZTE Proprietary USB Modem", "COM5"},
+                       };
+                   }));
+    sim::SimAutostart autostart;
+    KeychainSecretStore secrets(QStringLiteral("Korvelin demo"));
+    sim::SimDrives drives;
+    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives};
     return runWithQtViews(app, platform, [](TForm1& form) {
         form.ShowTrayBalloon("", ansi("Демо: модем ZTE на COM3 — симуляция, без оборудования"));
     });

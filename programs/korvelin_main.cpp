@@ -1,33 +1,17 @@
 // korvelin: the program on the machine's own hardware.
 #include <QApplication>
 
+#include "platform/linux/linux_drives.h"
+#include "platform/linux/registry_file.h"
+#include "platform/linux/sysfs_device_classes.h"
 #include "platform/linux/user_dirs.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/platform.h"
+#include "platform/qt/keychain_secret_store.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_message_loop.h"
-#include "programs/qt_program.h"
-
-#if __has_include("platform/qt/qt_serial_device.h")
 #include "platform/qt/qt_serial_device.h"
-#else
-#include "platform/serial_device.h"
-
-namespace korvelin {
-// Until the serial port realisation is in the tree: a machine without serial ports.
-class QtSerialDevice : public SerialDevice {
-public:
-    explicit QtSerialDevice(std::string) {}
-    int open(const std::string&) override { return 2; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    int write(const std::string&) override { return 6; }
-    std::string read(int) override { return {}; }
-    int bytesWaiting() const override { return 0; }
-    int purge(bool, bool) override { return 0; }
-    bool probe(const std::string&) override { return false; }
-};
-} // namespace korvelin
-#endif
+#include "programs/qt_program.h"
 
 int main(int argc, char** argv) {
     using namespace korvelin;
@@ -35,8 +19,13 @@ int main(int argc, char** argv) {
     prepareApplication(app);
     QtMessageLoop loop;
     // COM names resolve through a folder of links in the user's settings folder.
-    QtSerialDevice serial(userConfigDir() + "/korvelin/ports");
+    QtSerialDevice serial(PortsFolder::defaultPath().string());
     QtDesktop desktop(userRuntimeDir());
-    Platform platform{loop, serial, &desktop};
+    linux_platform::FileRegistry registry(linux_platform::FileRegistry::defaultFolder());
+    registry.mount(RegistryRoot::LocalMachine, DeviceClassesView::kMountPoint, SysfsDeviceClasses().view());
+    linux_platform::XdgAutostart autostart;
+    KeychainSecretStore secrets;
+    LinuxDrives drives;
+    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives};
     return runWithQtViews(app, platform);
 }

@@ -5,7 +5,7 @@
 # With a display the demo simply runs there. Without one it runs on a virtual display (Xvfb)
 # with a tray host (trayer), is walked through its states with xdotool, and the screenshots
 # land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
-# menu and a balloon. That run keeps its settings and lock in a temporary folder.
+# menu, a balloon, and the window after START. That run keeps its settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -71,14 +71,28 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 60)) $((Y + 154)) click 5
 shot_window expanded-page9
 
-# The tray menu; "Опции" (second item) folds the window to the tray, a double-click on the
-# icon brings it back compact.
+# The tray menu. "Опции" (second item) marks itself and keeps the window expanded; chosen
+# again it folds the window to the tray, and a double-click on the icon brings it back compact.
 xdotool mousemove "$trayX" "$trayY" click 3
 shot_screen tray-menu
-xdotool key Down Down Return
+for _ in 1 2; do
+  xdotool key Down Down Return
+  sleep 0.4
+  xdotool mousemove "$trayX" "$trayY" click 3
+done
+xdotool key Escape
 sleep 0.4
 xdotool mousemove "$trayX" "$trayY" click --repeat 2 --delay 80 1
 shot_window compact
+
+# START: the lamps light, then signal, operator and network type appear (the modem's
+# initialisation takes its 10 s), and the "Девайс" page shows the device information.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 128)) $((Y + 112)) click 1
+sleep 15
+shot_window started
+xdotool key "alt+8"
+shot_window started-device
 
 # SIGTERM is the end of the session: the program runs its exit command and ends.
 kill -TERM "$demoPid"

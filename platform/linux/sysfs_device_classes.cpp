@@ -120,24 +120,6 @@ fs::path stablePathOf(const fs::path& byIdFolder, const fs::path& device) {
     return device;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::vector<std::string> splitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::istringstream in(path);
-    for (std::string part; std::getline(in, part, '\\');)
-        if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
-std::string number(std::size_t n) {
-    std::string digits = std::to_string(n);
-    return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
-}
-
 } // namespace
 
 std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
@@ -162,59 +144,13 @@ std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
     return found;
 }
 
-std::optional<std::vector<SysfsDeviceClasses::Interface>> SysfsDeviceClasses::members(
-    const std::vector<std::string>& parts) const {
-    const std::string deviceClass = lower(parts.at(0));
-    const bool modem = deviceClass == lower(kModemClass);
-    if (!modem && deviceClass != lower(kPortsClass)) return std::nullopt;
-    std::vector<Interface> found;
-    for (Interface& i : scan())
-        if (i.modemClass == modem) found.push_back(std::move(i));
-    return found;
-}
-
-bool SysfsDeviceClasses::keyExists(const std::string& path) const {
-    const std::vector<std::string> parts = splitPath(path);
-    if (parts.empty()) return true;
-    if (parts.size() > 2) return false;
-    const auto list = members(parts);
-    if (!list) return false;
-    if (parts.size() == 1) return true;
-    for (std::size_t n = 0; n < list->size(); ++n)
-        if (parts[1] == number(n)) return true;
-    return false;
-}
-
-std::vector<std::string> SysfsDeviceClasses::subkeyNames(const std::string& path) const {
-    const std::vector<std::string> parts = splitPath(path);
-    if (parts.empty()) return {kModemClass, kPortsClass};
-    if (parts.size() != 1) return {};
-    const auto list = members(parts);
-    std::vector<std::string> numbers;
-    for (std::size_t n = 0; list && n < list->size(); ++n) numbers.push_back(number(n));
-    return numbers;
-}
-
-bool SysfsDeviceClasses::value(const std::string& path, const std::string& name, RegistryValue& value) const {
-    const std::vector<std::string> parts = splitPath(path);
-    if (parts.empty() || parts.size() > 2) return false;
-    const auto list = members(parts);
-    if (!list) return false;
-    const bool modem = lower(parts[0]) == lower(kModemClass);
-    const auto text = [&value](const std::string& t) {
-        value = RegistryValue{RegistryType::Sz, t + '\0'};
-        return true;
-    };
-    if (parts.size() == 1) return lower(name) == "class" && text(modem ? "Modem" : "Ports");
-    for (std::size_t n = 0; n < list->size(); ++n) {
-        if (parts[1] != number(n)) continue;
-        const Interface& i = (*list)[n];
-        if (lower(name) == "driverdesc") return text(i.driverDesc);
-        const char* portValue = modem ? "attachedto" : "assignedportforqcdevice";
-        if (lower(name) == portValue && !i.comName.empty()) return text(i.comName);
-        return false;
-    }
-    return false;
+std::shared_ptr<DeviceClassesView> SysfsDeviceClasses::view() const {
+    return std::make_shared<DeviceClassesView>([paths = paths_] {
+        std::vector<DeviceClassesView::Interface> shown;
+        for (const Interface& i : SysfsDeviceClasses(paths).scan())
+            shown.push_back({i.modemClass, i.driverDesc, i.comName});
+        return shown;
+    });
 }
 
 } // namespace korvelin

@@ -7,23 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/memory_registry.h"
+#include "platform/common/device_classes_view.h"
 #include "platform/linux/ports_folder.h"
 
 namespace korvelin {
 
-// The Ports and Modem device classes, synthesised from sysfs and mounted in the registry at
-// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class: every USB serial tty (ttyUSB*,
-// ttyACM*) of a known stick is a numbered subkey ("0000", "0001", ...) of its class, with the
-// interface's "DriverDesc" and its COM name ("AssignedPortForQCDevice" in Ports, "AttachedTo"
-// in Modem) from the ports folder, where a missing name is created. Values the program writes
-// there (the modem's "UserInit") are kept by the registry file, not here. Paths are relative
-// to the mount point and match without regard to case, as the registry's do.
-class SysfsDeviceClasses : public RegistryView {
+// The modem interfaces of the machine's hardware, read from sysfs: every USB serial tty
+// (ttyUSB*, ttyACM*) of a known stick, with its Windows driver's description and the COM name
+// that links to it in the ports folder, where a missing name is created. view() shows them as
+// the registry's device classes.
+class SysfsDeviceClasses {
 public:
-    static constexpr const char* kMountPoint = "SYSTEM\\CurrentControlSet\\Control\\Class";
-    static constexpr const char* kPortsClass = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
-    static constexpr const char* kModemClass = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
+    static constexpr const char* kMountPoint = DeviceClassesView::kMountPoint;
+    static constexpr const char* kPortsClass = DeviceClassesView::kPortsClass;
+    static constexpr const char* kModemClass = DeviceClassesView::kModemClass;
 
     struct Paths {
         std::filesystem::path sys = "/sys";
@@ -42,19 +39,14 @@ public:
     SysfsDeviceClasses() : SysfsDeviceClasses(Paths{}) {}
     explicit SysfsDeviceClasses(Paths paths) : paths_(std::move(paths)) {}
 
-    bool keyExists(const std::string& path) const override;
-    std::vector<std::string> subkeyNames(const std::string& path) const override;
-    bool value(const std::string& path, const std::string& name, RegistryValue& value) const override;
-
     // The known interfaces present now, in the view's order (ttys by name, numbers in
     // numeric order), each with its COM name.
     std::vector<Interface> scan() const;
 
+    // The device classes over scan(), to mount at DeviceClassesView::kMountPoint.
+    std::shared_ptr<DeviceClassesView> view() const;
 
 private:
-    // The members of the class named by the first part of `path`; nullopt for no such class.
-    std::optional<std::vector<Interface>> members(const std::vector<std::string>& parts) const;
-
     Paths paths_;
 };
 

@@ -192,7 +192,7 @@ struct SimulatedModem::Impl {
     int cgregMode = 0;
     int signal = 17;
     std::string operatorName = "Beeline";
-    std::string networkType = "3G";
+    std::string networkType = "HSDPA"; // what an MF626 reports on a 3G cell with HSDPA
     std::string operatorExtension;
     std::map<std::string, std::string> ussdAnswers;
     int ussdDelay = 2000;

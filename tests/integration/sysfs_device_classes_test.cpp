@@ -34,11 +34,10 @@ std::string hex(unsigned value, int digits) {
 // usb-serial port below the interface.
 struct Machine {
     TempTree tree;
-    std::shared_ptr<SysfsDeviceClasses> view = std::make_shared<SysfsDeviceClasses>(
-        SysfsDeviceClasses::Paths{tree / "sys", tree / "dev", tree / "config/korvelin/ports"});
+    SysfsDeviceClasses hardware{{tree / "sys", tree / "dev", tree / "config/korvelin/ports"}};
     sim::SimRegistry registry;
 
-    Machine() { registry.mount(RegistryRoot::LocalMachine, SysfsDeviceClasses::kMountPoint, view); }
+    Machine() { registry.mount(RegistryRoot::LocalMachine, SysfsDeviceClasses::kMountPoint, hardware.view()); }
 
     fs::path ports() const { return tree / "config/korvelin/ports"; }
 

@@ -36,7 +36,7 @@ TEST(SimulatedModem, AnswersEachCommandWithTheBytesOfARealStick) {
         {"AT+CSQ", "AT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},
         {"at+csq", "at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},
         {"AT+ZDON?", "AT+ZDON?\r\r\n+ZDON: \"Beeline\",\"Beeline\",\"25099\",\"ROAM_OFF\"\r\n\r\nOK\r\n"},
-        {"AT+ZPAS?", "AT+ZPAS?\r\r\n+ZPAS: \"3G\",\"CS_PS\"\r\n\r\nOK\r\n"},
+        {"AT+ZPAS?", "AT+ZPAS?\r\r\n+ZPAS: \"HSDPA\",\"CS_PS\"\r\n\r\nOK\r\n"},
         {"ATI",
          "ATI\r\r\nManufacturer: ZTE INCORPORATED\r\nModel: MF626\r\nRevision: BD_BLNP673A2V1.0.0B09\r\n"
          "IMEI: 356789012345674\r\n+GCAP: +CGSM,+DS,+ES\r\n\r\nOK\r\n"},
@@ -92,7 +92,7 @@ TEST(SimulatedModem, TheProgramsCutsReadItsReplies) {
     } cases[] = {
         {"AT+CSQ", V::F, "Q:", ",", "17"},
         {"AT+ZDON?", V::H, "N:", ",", "Beeline"},
-        {"AT+ZPAS?", V::C, "S:", ",", "3G"},
+        {"AT+ZPAS?", V::C, "S:", ",", "HSDPA"},
         {"AT+CPIN?", V::E, "N:", "\r", "READY"},
         {"AT+CLCK=\"SC\",2", V::E, "K:", "\r", "0"},
         {"AT+CMGR=1", V::B, "\"\r\n", "\r", "Welcome to the Beeline network\r\n\r\n"},
