@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     const std::string runtime = userRuntimeDir();
     QtDesktop desktop(runtime.empty() ? runtime : runtime + "/korvelin-demo");
-    linux_platform::FileRegistry registry(linux_platform::FileRegistry::defaultFolder("korvelin-demo"));
+    FileRegistry registry(FileRegistry::defaultFolder("korvelin-demo"));
     // The stick's interfaces as the device scan finds them on a real machine.
     registry.mount(RegistryRoot::LocalMachine, DeviceClassesView::kMountPoint,
                    std::make_shared<DeviceClassesView>([] {

@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
     // COM names resolve through a folder of links in the user's settings folder.
     QtSerialDevice serial(PortsFolder::defaultPath().string());
     QtDesktop desktop(userRuntimeDir());
-    linux_platform::FileRegistry registry(linux_platform::FileRegistry::defaultFolder());
+    FileRegistry registry(FileRegistry::defaultFolder());
     registry.mount(RegistryRoot::LocalMachine, DeviceClassesView::kMountPoint, SysfsDeviceClasses().view());
-    linux_platform::XdgAutostart autostart;
+    XdgAutostart autostart;
     KeychainSecretStore secrets;
     LinuxDrives drives;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives};

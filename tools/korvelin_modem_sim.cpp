@@ -15,7 +15,7 @@
 
 namespace {
 
-using korvelin::posix::PtyModemServer;
+using korvelin::PtyModemServer;
 
 constexpr const char* kUsage = R"(Usage: korvelin-modem-sim --port COMn [--pin NNNN] [--no-echo] [--log FILE]
 
@@ -84,7 +84,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             options.echo = false;
         } else if (arg == "--port") {
             const auto port = takeValue();
-            if (!port || !korvelin::posix::isPortName(*port))
+            if (!port || !korvelin::isPortName(*port))
                 return usageError("--port needs a port name such as COM9");
             options.port = *port;
         } else if (arg == "--pin") {
@@ -175,8 +175,8 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    const std::string folder = korvelin::posix::defaultPortsFolder();
-    if (!korvelin::posix::linkPort(folder, options.port, server.slavePath(), &error)) {
+    const std::string folder = korvelin::defaultPortsFolder();
+    if (!korvelin::linkPort(folder, options.port, server.slavePath(), &error)) {
         std::cerr << "korvelin-modem-sim: " << error << "\n";
         return 1;
     }
@@ -187,6 +187,6 @@ int main(int argc, char** argv) {
     server.serve();
 
     activeServer = nullptr;
-    korvelin::posix::unlinkPort(folder, options.port, server.slavePath());
+    korvelin::unlinkPort(folder, options.port, server.slavePath());
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 namespace {
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -99,4 +99,4 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, i
     return true;
 }
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

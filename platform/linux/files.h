@@ -4,7 +4,7 @@
 #include <string>
 
 // Files of the user's configuration: where they live, read whole, replaced atomically.
-namespace korvelin::linux_platform {
+namespace korvelin {
 
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string xdgConfigHome();
@@ -28,4 +28,4 @@ bool syncFolder(const std::string& folder);
 
 std::string folderOf(const std::string& path);
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

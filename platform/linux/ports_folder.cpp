@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace korvelin::posix {
+namespace korvelin {
 namespace {
 
 std::string homeFolder() {
@@ -92,9 +92,7 @@ void unlinkPort(const std::string& folder, const std::string& name, const std::s
     if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == fs::path(target)) fs::remove(link, ec);
 }
 
-} // namespace korvelin::posix
 
-namespace korvelin {
 
 namespace {
 
@@ -110,7 +108,7 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
-fs::path PortsFolder::defaultPath() { return posix::defaultPortsFolder(); }
+fs::path PortsFolder::defaultPath() { return defaultPortsFolder(); }
 
 std::optional<std::string> PortsFolder::nameOf(const fs::path& device) const {
     std::error_code ec;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvelin::posix {
+namespace korvelin {
 
 // COM names on Linux, as Wine's dosdevices keep them: a folder of symlinks in the user's
 // config dir, each named like a Windows port ("COM7") and pointing at a device
@@ -32,9 +32,7 @@ bool linkPort(const std::string& folder, const std::string& name, const std::str
 // Removes folder/name when it is still the symlink to `target` (a newer link is kept).
 void unlinkPort(const std::string& folder, const std::string& name, const std::string& target);
 
-} // namespace korvelin::posix
 
-namespace korvelin {
 
 // The COM names of the machine: a folder of symbolic links, one per name ("COM7" ->
 // /dev/serial/by-id/usb-ZTE_...-if01-port0, or a pty of korvelin-modem-sim), as Wine's

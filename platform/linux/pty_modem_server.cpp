@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace korvelin::posix {
+namespace korvelin {
 namespace {
 
 void closeFd(int& fd) {
@@ -132,4 +132,4 @@ void PtyModemServer::closeAll() {
     closeFd(slave_);
 }
 
-} // namespace korvelin::posix
+} // namespace korvelin

@@ -7,7 +7,7 @@
 
 #include "platform/sim/simulated_modem.h"
 
-namespace korvelin::posix {
+namespace korvelin {
 
 // Serves a SimulatedModem on a pseudo-terminal on the real clock: what a program writes to
 // the slave side reaches the modem, and each chunk the modem sends comes out on the slave
@@ -57,4 +57,4 @@ private:
     int wake_[2] = {-1, -1}; // a self-pipe: 's' stops, 'h' hangs up
 };
 
-} // namespace korvelin::posix
+} // namespace korvelin

@@ -7,7 +7,7 @@
 
 #include "app/text.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
@@ -309,4 +309,4 @@ std::optional<RegistryTrees> parseRegText(std::string_view text) {
     return trees;
 }
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -19,11 +19,11 @@
 // Strings are quoted with \\ and \" escaped; REG_EXPAND_SZ (and any REG_SZ that a quoted
 // line cannot carry) is written as UTF-16LE bytes, hex(2) or hex(1), as regedit does; other
 // types as hex(n) bytes. Names and text in memory are Windows-1251.
-namespace korvelin::linux_platform {
+namespace korvelin {
 
 // Nothing when a key name cannot be written on a line of its own.
 std::optional<std::string> formatRegText(const RegistryTrees& trees);
 // Nothing when the text is not such a file (anything unknown counts as damage).
 std::optional<RegistryTrees> parseRegText(std::string_view text);
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -8,7 +8,7 @@
 #include "platform/linux/files.h"
 #include "platform/linux/reg_text.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 namespace {
 
 bool pathExists(const std::string& path) {
@@ -65,4 +65,4 @@ bool FileRegistry::persist() {
     return text && writeFileAtomically(path_, *text);
 }
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -4,7 +4,7 @@
 
 #include "platform/common/memory_registry.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 
 // The registry kept in one UTF-8 text file, `registry.reg` in the .reg syntax, in a folder
 // of the user's configuration ($XDG_CONFIG_HOME/korvelin by default; the demo has its own).
@@ -38,4 +38,4 @@ private:
     bool frozen_ = false;
 };
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -6,7 +6,7 @@
 
 #include "platform/linux/files.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 namespace {
 
 bool isValidUtf8(const std::string& s) {
@@ -101,4 +101,4 @@ std::string XdgAutostart::executablePath() const {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -5,7 +5,7 @@
 
 #include "platform/autostart.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 
 // Starting with the desktop session through an XDG autostart entry: "<name>.desktop" (the
 // name in lower case) in $XDG_CONFIG_HOME/autostart, whose Exec is the executable's full
@@ -32,4 +32,4 @@ private:
     std::string folder_;
 };
 
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -27,7 +27,7 @@ QtSerialDevice::QtSerialDevice(std::string folder) : portsFolder_(std::move(fold
 QtSerialDevice::~QtSerialDevice() { close(); }
 
 std::string QtSerialDevice::portsFolder() const {
-    return portsFolder_.empty() ? posix::defaultPortsFolder() : portsFolder_;
+    return portsFolder_.empty() ? defaultPortsFolder() : portsFolder_;
 }
 
 int QtSerialDevice::windowsError(QSerialPort::SerialPortError error) {
@@ -65,7 +65,7 @@ int QtSerialDevice::openExclusive(QSerialPort& port, const QString& devicePath) 
 
 int QtSerialDevice::open(const std::string& portName) {
     if (isOpen()) return 0;
-    const std::string device = posix::resolvePort(portsFolder(), portName);
+    const std::string device = resolvePort(portsFolder(), portName);
     if (device.empty()) return kFileNotFound;
     auto port = std::make_unique<QSerialPort>();
     if (const int code = openExclusive(*port, QString::fromStdString(device))) return code;
@@ -134,7 +134,7 @@ int QtSerialDevice::purge(bool input, bool output) {
 
 bool QtSerialDevice::probe(const std::string& devicePath) {
     if (devicePath.size() > kMaxDevicePath) return false;
-    const std::string device = posix::resolvePort(portsFolder(), portNameOfDevicePath(devicePath));
+    const std::string device = resolvePort(portsFolder(), portNameOfDevicePath(devicePath));
     if (device.empty()) return false;
     QSerialPort port;
     return openExclusive(port, QString::fromStdString(device)) == 0; // closed again on return

@@ -8,7 +8,7 @@
 
 #include "platform/linux/xdg_autostart.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,4 +85,4 @@ TEST(XdgAutostart, TheExecutablePathIsQuotedOrRefused) {
 }
 
 } // namespace
-} // namespace korvelin::linux_platform
+} // namespace korvelin

@@ -8,7 +8,7 @@
 
 #include "platform/linux/ports_folder.h"
 
-namespace korvelin::posix {
+namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,4 +60,4 @@ TEST(PortsFolder, PortNames) {
 }
 
 } // namespace
-} // namespace korvelin::posix
+} // namespace korvelin

@@ -17,7 +17,7 @@
 #include "platform/linux/reg_text.h"
 #include "platform/linux/registry_file.h"
 
-namespace korvelin::linux_platform {
+namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
@@ -247,4 +247,4 @@ TEST(RegistryFile, ADamagedFileThatCannotBeMovedIsNeverWrittenOver) {
 }
 
 } // namespace
-} // namespace korvelin::linux_platform
+} // namespace korvelin

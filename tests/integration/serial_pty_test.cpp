@@ -51,7 +51,7 @@ bool waitForDriverQueue(const std::string& slavePath) {
 struct PtyChannel : ::testing::Test {
     QTemporaryDir folder;
     sim::SimulatedModem modem;
-    posix::PtyModemServer server{modem};
+    PtyModemServer server{modem};
     std::thread serving;
     QtMessageLoop loop;
     QtSerialDevice device{folder.path().toStdString()};
@@ -71,7 +71,7 @@ struct PtyChannel : ::testing::Test {
     void startServing() {
         std::string error;
         ASSERT_TRUE(server.open(&error)) << error;
-        ASSERT_TRUE(posix::linkPort(folder.path().toStdString(), "COM7", server.slavePath(), &error)) << error;
+        ASSERT_TRUE(linkPort(folder.path().toStdString(), "COM7", server.slavePath(), &error)) << error;
         serving = std::thread([this] { server.serve(); });
     }
     void TearDown() override {
@@ -101,7 +101,7 @@ TEST_F(PtyChannel, WritesAndReceivesThroughTheMessageLoop) {
     port.Open();
     port.WriteText("AT+ZPAS?\r\n");
     ASSERT_TRUE(waitFor([&] { return buffer.find("OK\r\n") != std::string::npos; })) << buffer;
-    EXPECT_EQ(buffer, "AT+ZPAS?\r\r\n+ZPAS: \"3G\",\"CS_PS\"\r\n\r\nOK\r\n");
+    EXPECT_EQ(buffer, "AT+ZPAS?\r\r\n+ZPAS: \"HSDPA\",\"CS_PS\"\r\n\r\nOK\r\n");
 }
 
 TEST_F(PtyChannel, ClearBuffersDiscardsWhatHasArrived) {
@@ -181,7 +181,7 @@ TEST(ModemSimTool, ServesCom9AndRemovesItsLinkOnSigterm) {
     EXPECT_EQ(slave.rfind("/dev/pts/", 0), 0u) << slave;
 
     const std::string ports = config.path().toStdString() + "/korvelin/ports";
-    EXPECT_EQ(posix::resolvePort(ports, "COM9"), slave);
+    EXPECT_EQ(resolvePort(ports, "COM9"), slave);
 
     QtMessageLoop loop;
     QtSerialDevice device(ports);

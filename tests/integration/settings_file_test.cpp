@@ -29,7 +29,7 @@ TEST(SettingsFile, WhatTheUserSetComesBackAfterARestart) {
     sim::SimSerialDevice serial{bus};
     sim::SimSecretStore secrets;
     {
-        linux_platform::FileRegistry registry(folder);
+        FileRegistry registry(folder);
         Platform platform{.loop = loop, .serial = serial, .registry = &registry, .secrets = &secrets};
         TForm1 form(platform);
         form.ApplyStoredSettings();
@@ -44,7 +44,7 @@ TEST(SettingsFile, WhatTheUserSetComesBackAfterARestart) {
         form.SaveSettings();
         form.SaveSettings();
     }
-    linux_platform::FileRegistry registry(folder);
+    FileRegistry registry(folder);
     Platform platform{.loop = loop, .serial = serial, .registry = &registry, .secrets = &secrets};
     TForm1 form(platform);
     form.ApplyStoredSettings();
