@@ -33,7 +33,7 @@ Prints the pty's device path as its first line, then serves until SIGINT (Ctrl+C
                  reply chunk sent, with a millisecond timestamp, CR and LF shown as \r \n
   --help         shows this text
 
-The stick answers with signal 17, operator "Beeline" on "3G", two SMS on the SIM, and
+The stick answers with signal 17, operator "Beeline" on "HSDPA", two SMS on the SIM, and
 Russian answers to the USSD codes *100# and *102#.
 )";
 
