@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON
 cmake --build build -j"$(nproc)"
-# GUI tests need a display: run the whole suite on a private virtual one.
-exec xvfb-run -a -s "-screen 0 1024x768x24" \
+# GUI tests need a display: run the whole suite on a private virtual one. -noreset keeps the
+# server up between tests (by default it resets when its last client leaves, and a test that
+# connects during the reset finds no display).
+exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   dbus-run-session -- ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
