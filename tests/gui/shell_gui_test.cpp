@@ -36,35 +36,21 @@
 #include "platform/qt/tray_view.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_serial.h"
+#include "tests/gui/gui_support.h"
 
 namespace korvelin {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "korvelin_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Made once and never destroyed: Qt's own statics are gone by the time static objects are.
-    static QApplication* app = [] {
-        auto* made = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
-        made->setQuitOnLastWindowClosed(false);
-        return made;
-    }();
-    return *app;
-}
+using test_support::application;
+using test_support::child;
+using test_support::saveArtefact;
+using test_support::waitFor;
 
 // A label's or a button's caption; empty for other widgets (fields are empty at design).
 QString captionOf(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
     return {};
-}
-
-void saveArtefact(QWidget& widget, const QString& name) {
-    QDir().mkpath("gui-artefacts");
-    EXPECT_TRUE(widget.grab().save("gui-artefacts/" + name + ".png"));
 }
 
 // What a window manager sends when the title bar's close button is pressed: WM_DELETE_WINDOW.
@@ -91,14 +77,6 @@ bool askWindowSystemToClose(QWidget& window) {
     return true;
 }
 
-// Processes events until `done` or five seconds have passed.
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 struct GuiTest : ::testing::Test {
     QApplication& app = application();
     QtMessageLoop loop;
@@ -109,12 +87,6 @@ struct GuiTest : ::testing::Test {
     Platform platform{loop, serial, &desktop};
     TForm1 form{platform};
 
-    template <class W = QWidget>
-    W* child(QWidget& root, const char* name) {
-        W* widget = root.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
 };
 
 TEST_F(GuiTest, TheWindowKeepsItsClientSizeAndTheStatusFramesTheirPlaces) {

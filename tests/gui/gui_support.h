@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace korvelin::test_support {
+
+// The one application object of the GUI tests. Without a display the views run offscreen.
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "korvelin_gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Made once and never destroyed: Qt's own statics are gone by the time static objects are.
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        QApplication::setStyle("Fusion");
+        made->setQuitOnLastWindowClosed(false);
+        return made;
+    }();
+    return *app;
+}
+
+// Processes events until `done` or `timeoutMs` have passed.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Screenshots are kept in gui-artefacts/ of the test folder.
+inline void saveArtefact(QWidget& widget, const QString& name) {
+    QDir().mkpath("gui-artefacts");
+    EXPECT_TRUE(widget.grab().save("gui-artefacts/" + name + ".png"));
+}
+
+// The view's widget of that object name, of that type.
+template <class W = QWidget>
+W* child(QWidget& root, const char* name) {
+    W* widget = root.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+} // namespace korvelin::test_support
