@@ -20,26 +20,6 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-char toAnsiByte(char32_t cp) {
-    if (cp < 0x80) return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i)
-        if (kHighHalf[i] != 0 && kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Decodes one UTF-8 sequence at s[i]; advances i. A malformed byte decodes as U+FFFD.
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     const auto b = static_cast<unsigned char>(s[i++]);
@@ -63,21 +43,43 @@ int hexDigit(char c) {
 
 } // namespace
 
+char32_t unicodeOf(char ansiByte) {
+    const auto b = static_cast<unsigned char>(ansiByte);
+    if (b < 0x80) return b;
+    return kHighHalf[b - 0x80] == 0 ? 0xFFFD : kHighHalf[b - 0x80];
+}
+
+char ansiByteOf(char32_t cp) {
+    if (cp < 0x80) return static_cast<char>(cp);
+    for (std::size_t i = 0; i < kHighHalf.size(); ++i)
+        if (kHighHalf[i] != 0 && kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 std::string ansi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) out += toAnsiByte(nextCodePoint(utf8, i));
+    for (std::size_t i = 0; i < utf8.size();) out += ansiByteOf(nextCodePoint(utf8, i));
     return out;
 }
 
 std::string toUtf8(std::string_view ansiText) {
     std::string out;
     out.reserve(ansiText.size() * 2);
-    for (char c : ansiText) {
-        const auto b = static_cast<unsigned char>(c);
-        const char32_t cp = b < 0x80 ? b : kHighHalf[b - 0x80];
-        appendUtf8(out, cp == 0 ? 0xFFFD : cp);
-    }
+    for (char c : ansiText) appendUtf8(out, unicodeOf(c));
     return out;
 }
 

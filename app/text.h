@@ -13,6 +13,14 @@ std::string ansi(std::string_view utf8);
 // Windows-1251 to UTF-8, for the views and the settings file.
 std::string toUtf8(std::string_view ansiText);
 
+// The Unicode code point of one Windows-1251 byte; U+FFFD for 0x98, the byte the code page
+// leaves unused.
+char32_t unicodeOf(char ansiByte);
+// The Windows-1251 byte of a code point; '?' when the code page lacks it.
+char ansiByteOf(char32_t codePoint);
+// Appends the UTF-8 form of a code point of the Basic Multilingual Plane.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // 1-based position of the first occurrence of `needle` in `s`; 0 when absent (or empty).
 std::int64_t pos(std::string_view needle, std::string_view s);
 

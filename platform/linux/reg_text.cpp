@@ -22,36 +22,17 @@ bool hasControlCharacter(std::string_view s) {
 
 // --- Windows-1251 bytes and UTF-16 code units, one for one ---
 
-void appendUtf8(std::string& out, char16_t unit) {
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | (unit >> 6));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (unit >> 12));
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-}
-
-// The one byte the code page leaves unused (0x98) travels as U+0098, so that every byte
-// comes back as it went.
+// The one byte the code page leaves unused (0x98) travels as U+0098, and a UTF-16 unit the
+// code page lacks below U+0100 as that byte, so that every byte comes back as it went.
 char16_t unitOfByte(unsigned char byte) {
-    const std::string utf8 = toUtf8(std::string(1, static_cast<char>(byte)));
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    char16_t unit = utf8.size() == 1 ? b(0)
-                    : utf8.size() == 2 ? static_cast<char16_t>((b(0) & 0x1F) << 6 | (b(1) & 0x3F))
-                                       : static_cast<char16_t>((b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F));
-    return unit == 0xFFFD ? byte : unit;
+    const char32_t cp = unicodeOf(static_cast<char>(byte));
+    return cp == 0xFFFD ? byte : static_cast<char16_t>(cp);
 }
 
 char byteOfUnit(char16_t unit) {
-    std::string utf8;
-    appendUtf8(utf8, unit);
-    const std::string back = ansi(utf8);
-    if (back == "?" && unit != u'?' && unit < 0x100) return static_cast<char>(unit);
-    return back.empty() ? '?' : back[0];
+    const char byte = ansiByteOf(unit);
+    if (byte == '?' && unit != u'?' && unit < 0x100) return static_cast<char>(unit);
+    return byte;
 }
 
 std::string toUtf16Bytes(std::string_view ansiText) {
