@@ -173,10 +173,8 @@ public:
     bool showAtStart = true;          // the tray icon's start-up decision
     bool secondInstance = false;      // set by FormCreate: another instance runs, end at once
     int fontScale = 1;                // the screen font check's factor for the children's fonts
-    // Test hook: each step of the start-up and the shutdown passes through it, in order. For
-    // the start-up's questions (AutostartValueExists, PortExists) it gets the answer and returns
-    // the one to use; for the other steps its result is ignored.
-    std::function<bool(std::string_view step, bool answer)> stepHook;
+    // Test hook: told each step of the start-up and the shutdown, in order, before it runs.
+    std::function<void(std::string_view step)> stepHook;
 
     // --- settings and autostart ---
     SettingsStore& settingsStore();   // created at its first use, held until the end

@@ -34,12 +34,9 @@ struct HotKeyEntry {
 constexpr HotKeyEntry kHotKeys[] = {{1, '1'}, {2, '2'}, {3, '3'},  {4, '4'},  {5, '5'},  {6, '6'},
                                     {7, '7'}, {8, '8'}, {9, 'N'}, {10, '0'}, {11, 'G'}, {12, 'J'}};
 
-bool ask(TForm1& form, std::string_view name, bool answer) {
-    return form.stepHook ? form.stepHook(name, answer) : answer;
-}
-
 bool modemPortExists(TForm1& form) {
-    return ask(form, "PortExists", form.PortExists(kDevicePathPrefix + form.Edit8.text()));
+    traceStep(form, "PortExists");
+    return form.PortExists(kDevicePathPrefix + form.Edit8.text());
 }
 
 // A screen of other pixels per inch, and again one of another width, scales the fonts of the
@@ -69,7 +66,7 @@ void stopModemTimers(TForm1& form) {
 } // namespace
 
 void traceStep(TForm1& form, std::string_view step) {
-    if (form.stepHook) form.stepHook(step, false);
+    if (form.stepHook) form.stepHook(step);
 }
 
 // The tray icon's start-up event, raised while the main window is being created: the window
@@ -105,7 +102,8 @@ void TForm1::FormCreate() {
     TimerStatusTimer();
     TimerStatus.setEnabled(true);
 
-    if (!ask(*this, "AutostartValueExists", AutostartValueExists(kAutostartName))) {
+    traceStep(*this, "AutostartValueExists");
+    if (!AutostartValueExists(kAutostartName)) {
         // Started by hand: the window comes up expanded on the PIN page, ready for START.
         if (modemPortExists(*this)) Button1.setEnabled(true);
         Form1.setClientHeight(kExpandedHeight);

@@ -8,7 +8,9 @@
 #include "app/text.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_loop.h"
+#include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
+#include "platform/sim/sim_services.h"
 
 namespace korvelin {
 namespace {
@@ -17,25 +19,32 @@ using Steps = std::vector<std::string>;
 constexpr int kAlt = Desktop::kAlt;
 
 // One process of the program on the simulated machine. The step hook records the start-up and
-// shutdown steps and answers the start-up's two questions as the test says.
+// shutdown steps.
 struct Instance {
     explicit Instance(sim::SimLoop& loop, sim::SimSerialBus& bus, sim::SimDesktop& desktop)
-        : serial(bus), platform{loop, serial, &desktop} {
-        form.stepHook = [this](std::string_view step, bool answer) {
+        : bus(bus), serial(bus), platform{loop, serial, &desktop, &registry, &autostart} {
+        form.stepHook = [this](std::string_view step) {
             steps.emplace_back(step);
             if (onStep) onStep(step);
-            if (step == "AutostartValueExists") return autostart;
-            if (step == "PortExists") return portPresent;
-            return answer;
         };
     }
 
+    // The program starts with the session (its autostart entry exists).
+    void startWithSession() { autostart.entries["Korvelin"] = autostart.exePath; }
+    // The modem's port is plugged in and stored as the port to use.
+    void plugModem() {
+        bus.attach("COM5", modem);
+        registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "COM", "COM5");
+    }
+
+    sim::SimSerialBus& bus;
+    sim::SimulatedModem modem;
+    sim::SimRegistry registry;
+    sim::SimAutostart autostart;
     sim::SimSerialDevice serial;
     Platform platform;
     TForm1 form{platform};
     Steps steps;
-    bool autostart = false;
-    bool portPresent = false;
     std::function<void(std::string_view)> onStep;
 };
 
@@ -96,8 +105,8 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
         sim::SimDesktop caseDesktop;
         Instance instance(caseLoop, caseBus, caseDesktop);
         TForm1& f = instance.form;
-        instance.autostart = c.autostart;
-        instance.portPresent = c.port;
+        if (c.autostart) instance.startWithSession();
+        if (c.port) instance.plugModem();
         std::optional<StartState> state;
         instance.onStep = [&](std::string_view step) {
             if (step == "AutostartValueExists" && c.autoModem) f.N3.setChecked(true); // as stored
@@ -174,7 +183,7 @@ TEST_F(ShellTest, CloseHidesTheWindowAndOpenBringsItBackCompact) {
 }
 
 TEST_F(ShellTest, OptionsTwiceExpandsAndShowsThenCompactsAndHides) {
-    app.autostart = true;
+    app.startWithSession();
     run([&] {
         ASSERT_TRUE(form.Form1.visible());
         ASSERT_EQ(form.Form1.clientHeight(), 143);
@@ -288,7 +297,7 @@ TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
 }
 
 TEST_F(ShellTest, TheSessionsEndDuringTheStartUpsWaitsEndsTheProgramUnshown) {
-    app.portPresent = true;
+    app.plugModem();
     app.onStep = [&](std::string_view step) {
         if (step == "CheckSimState") desktop.endSession(); // arrives while the SIM check waits
     };
