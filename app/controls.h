@@ -34,8 +34,9 @@ public:
     const Bounds& bounds() const { return bounds_; }
     void setBounds(Bounds b) { assign(bounds_, b); }
     // Caption of buttons, labels, menu items, check boxes; text of edits, memos, combo boxes.
+    // A window keeps its text as a C string: what is stored ends at its first NUL.
     const std::string& text() const { return text_; }
-    void setText(const std::string& t) { assign(text_, t); }
+    void setText(const std::string& t) { assign(text_, t.substr(0, t.find('\0'))); }
 
     void addObserver(Observer observer) { observers_.push_back(std::move(observer)); }
 

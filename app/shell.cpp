@@ -169,7 +169,9 @@ void TForm1::Exit1Click() {
     stopModemTimers(*this);
     ComPort.Close();
     traceStep(*this, "SaveSettings");
-    SaveSettings();
+    // A settings file that cannot be written is reported, but must not keep the program from
+    // ending: the timers are off and the port is closed already.
+    dispatcher.run([this] { SaveSettings(); });
     traceStep(*this, "Quit");
     platform.loop.quit();
 }

@@ -21,34 +21,33 @@
 namespace korvelin {
 namespace {
 
-// Calls `onEvent` for the events of one widget; consumes the event when it returns true.
-class EventHook : public QObject {
-public:
-    EventHook(QObject* target, std::function<bool(QEvent*)> onEvent) : QObject(target), onEvent_(std::move(onEvent)) {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return onEvent_(event); }
-
-private:
-    std::function<bool(QEvent*)> onEvent_;
-};
-
 QString memoText(const std::string& text) {
     return fromCore(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The character a key press types, as a Windows edit sees it: Ctrl with a letter types a
+// control character (Ctrl+V is 22), Backspace types 8, and keys that type nothing there (Tab,
+// Delete, arrows, Alt combinations) give 0 and are left to the widget.
+char typedCharacter(const QKeyEvent& key) {
+    const auto held = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::ControlModifier && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z)
+        return static_cast<char>(key.key() - Qt::Key_A + 1);
+    if (held) return 0;
+    if (key.key() == Qt::Key_Backspace) return '\b';
+    const std::string typed = toCore(key.text());
+    if (typed.size() != 1 || static_cast<unsigned char>(typed[0]) < 0x20 || typed[0] == 0x7F) return 0;
+    return typed[0];
 }
 
 // A typed character goes through the edit's key filter first: dropped, kept, or replaced.
 void filterKeys(Edit& edit, QLineEdit* line, const Dispatcher& dispatcher) {
     new EventHook(line, [&edit, &dispatcher, line](QEvent* event) {
         if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const std::string typed = toCore(key->text());
-        if (typed.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        const char typed = typedCharacter(*static_cast<QKeyEvent*>(event));
+        if (typed == 0) return false;
         char accepted = 0;
-        dispatcher.run([&] { accepted = edit.onKeyPress(typed[0]); });
-        if (accepted == typed[0]) return false;
+        dispatcher.run([&] { accepted = edit.onKeyPress(typed); });
+        if (accepted == typed) return false;
         if (accepted == '\b') line->backspace();
         else if (accepted != 0) line->insert(fromCore(std::string(1, accepted)));
         edit.setText(toCore(line->text()));

@@ -11,6 +11,21 @@
 
 namespace korvelin {
 
+// Calls `onEvent` for the events of one object, for as long as it lives; consumes the event
+// when it returns true.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> onEvent) : QObject(target), onEvent_(std::move(onEvent)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return onEvent_(event); }
+
+private:
+    std::function<bool(QEvent*)> onEvent_;
+};
+
 // Core text (Windows-1251) to Qt and back.
 QString fromCore(const std::string& text);
 std::string toCore(const QString& text);

@@ -69,12 +69,17 @@ void skipTaskbar(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
 
 QtDesktop::QtDesktop(std::string lockFolder) : lock_(std::move(lockFolder)) {
     if (onX11()) hotKeys_ = std::make_unique<X11HotKeys>();
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { endSession(); },
-                     Qt::DirectConnection);
+    // The session manager's commit-data request may still be cancelled; the session really
+    // ends when the platform asks the application to terminate (the Quit event).
+    quitHook_ = new EventHook(qApp, [this](QEvent* event) {
+        if (event->type() != QEvent::Quit || !sessionEnd_) return false;
+        endSession();
+        return true;
+    });
     termination_ = std::make_unique<TerminationSignal>([this] { endSession(); });
 }
 
-QtDesktop::~QtDesktop() = default;
+QtDesktop::~QtDesktop() { delete quitHook_; }
 
 // The message box's own event loop keeps timers, receive events and hotkeys running.
 void QtDesktop::showErrorBox(const std::string& title, const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +15,8 @@ class TerminationSignal;
 
 // The desktop under Qt on Linux: Qt message boxes and screens; the instance lock as a file
 // lock in `lockFolder`; hotkeys as X11 key grabs when the application runs on X11 (none on
-// Wayland or offscreen); the session's end from SIGTERM and from the session manager's
-// commit-data request. Needs a QApplication.
+// Wayland or offscreen); the session's end from SIGTERM and from the platform's request to
+// terminate the application. Needs a QApplication.
 class QtDesktop : public Desktop {
 public:
     explicit QtDesktop(std::string lockFolder);
@@ -36,6 +37,7 @@ private:
     FileInstanceLock lock_;
     std::unique_ptr<X11HotKeys> hotKeys_;
     std::unique_ptr<TerminationSignal> termination_;
+    QPointer<QObject> quitHook_; // a child of the application object, removed with the desktop
     std::function<void()> sessionEnd_;
     bool sessionEnded_ = false;
 };

@@ -7,21 +7,36 @@
 namespace korvelin {
 namespace {
 
+// Qt never delivers a timer's tick while the handler of its previous tick still runs; window
+// timers do, and a handler that waits for the modem relies on the ticks that come meanwhile.
+// So each tick is a single shot, and the next one is armed before the handler runs.
 class QtLoopTimer : public LoopTimer {
 public:
     explicit QtLoopTimer(std::function<void()> onTick) {
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [handler = std::move(onTick)] { handler(); });
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this, handler = std::move(onTick)] {
+            if (!running_) return;
+            timer_.start(intervalMs_);
+            handler();
+        });
     }
     // Starting a running timer keeps its period, as window timers do.
     void start(int intervalMs) override {
-        if (timer_.isActive()) return;
-        timer_.start(intervalMs > 0 ? intervalMs : 1);
+        if (running_) return;
+        running_ = true;
+        intervalMs_ = intervalMs > 0 ? intervalMs : 1;
+        timer_.start(intervalMs_);
     }
-    void stop() override { timer_.stop(); }
+    void stop() override {
+        running_ = false;
+        timer_.stop();
+    }
 
 private:
     QTimer timer_;
+    bool running_ = false;
+    int intervalMs_ = 1;
 };
 
 } // namespace

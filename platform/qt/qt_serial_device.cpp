@@ -72,11 +72,7 @@ int QtSerialDevice::open(const std::string& portName) {
     // A freshly opened COM port starts with empty queues; a pty may hold old bytes.
     port->clear(QSerialPort::AllDirections);
     port->clearError();
-    QObject::connect(port.get(), &QSerialPort::readyRead, port.get(), [this] {
-        receiving_ = true;
-        notifyReceive(bytesWaiting());
-        receiving_ = false;
-    });
+    QObject::connect(port.get(), &QSerialPort::readyRead, port.get(), [this] { receive(); });
     QObject::connect(port.get(), &QSerialPort::errorOccurred, port.get(), [this](QSerialPort::SerialPortError error) {
         // A tty read fails only when its device is gone: EIO gives a resource error, the
         // end of file of a hung-up line a read error that would come again at every pass.
@@ -96,7 +92,30 @@ void QtSerialDevice::close() {
 
 bool QtSerialDevice::isOpen() const { return port_ != nullptr; }
 
+// QSerialPort reads, and signals what it read, inside its wait for the bytes to be written; the
+// receive event must come from the message loop only, so it is held until the write is done.
+void QtSerialDevice::receive() {
+    if (writing_) {
+        receiveHeld_ = true;
+        return;
+    }
+    receiving_ = true;
+    notifyReceive(bytesWaiting());
+    receiving_ = false;
+}
+
 int QtSerialDevice::write(const std::string& bytes) {
+    writing_ = true;
+    const int result = writeAll(bytes);
+    writing_ = false;
+    if (receiveHeld_ && port_) {
+        receiveHeld_ = false;
+        QMetaObject::invokeMethod(port_.get(), [this] { receive(); }, Qt::QueuedConnection);
+    }
+    return result;
+}
+
+int QtSerialDevice::writeAll(const std::string& bytes) {
     if (!port_) return kInvalidHandle;
     if (gone_) return kDeviceNotFunctioning;
     if (bytes.empty()) return 0;

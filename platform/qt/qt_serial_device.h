@@ -45,13 +45,17 @@ private:
     // Opens `devicePath` exclusively with the fixed line settings; 0 or the error number.
     static int openExclusive(QSerialPort& port, const QString& devicePath);
     std::string portsFolder() const;
+    void receive();
+    int writeAll(const std::string& bytes);
     void vanished();
     void dropPort();
 
     std::string portsFolder_;
     std::unique_ptr<QSerialPort> port_;
     bool gone_ = false;      // the device vanished while open: every operation fails
-    bool receiving_ = false; // inside the port's readyRead
+    bool receiving_ = false;   // inside the port's readyRead
+    bool writing_ = false;     // inside write(), where QSerialPort may read and signal
+    bool receiveHeld_ = false; // a receive signalled during the write, to be raised after it
 };
 
 } // namespace korvelin

@@ -1,5 +1,7 @@
 #include "platform/qt/tray_view.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -8,14 +10,26 @@
 #include "platform/qt/pictures.h"
 
 namespace korvelin {
+namespace {
+
+// Tray hosts of the StatusNotifierItem kind (Plasma, the AppIndicator extension) report a single
+// activation and never a double click; Qt talks to them when their watcher is on the session bus.
+bool trayHostReportsNoDoubleClick() {
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+} // namespace
 
 TrayView::TrayView(TForm1& form) : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)) {
     menu_->setObjectName(QStringLiteral("PopupMenu1"));
     fill(menu_, form_.PopupMenu1);
     icon_->setContextMenu(menu_);
     QObject::connect(menu_, &QMenu::aboutToShow, this, [this] { form_.dispatcher.run([this] { form_.PopupMenu1Popup(); }); });
-    QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) form_.dispatcher.run([this] { form_.e1Click(); });
+    const QSystemTrayIcon::ActivationReason opening =
+        trayHostReportsNoDoubleClick() ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
+    QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this, opening](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == opening) form_.dispatcher.run([this] { form_.e1Click(); });
     });
     bindIcon();
 }

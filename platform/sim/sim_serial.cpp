@@ -20,16 +20,18 @@ int SimSerialDevice::open(const std::string& portName) {
     modem_ = modem;
     portName_ = portName;
     open_ = true;
-    const std::uint64_t session = session_;
-    modem_->setOutputScheduled([this, session](std::int64_t due) {
-        bus_.clock().at(due, [this, session] {
-            if (session == session_) deliverDue();
-        });
-    });
-    if (modem_->nextDue()) bus_.clock().at(*modem_->nextDue(), [this, session] {
+    // What the modem sent while the port was closed is lost, as on a real line; what it is
+    // still sending arrives.
+    modem_->takeDue(bus_.clock().now());
+    modem_->setOutputScheduled([this](std::int64_t due) { deliverAt(due); });
+    if (modem_->nextDue()) deliverAt(*modem_->nextDue());
+    return 0;
+}
+
+void SimSerialDevice::deliverAt(std::int64_t due) {
+    bus_.clock().at(due, [this, session = session_] {
         if (session == session_) deliverDue();
     });
-    return 0;
 }
 
 void SimSerialDevice::close() {
@@ -74,6 +76,8 @@ bool SimSerialDevice::probe(const std::string& devicePath) {
 void SimSerialDevice::deliverDue() {
     if (!open_) return;
     for (const std::string& chunk : modem_->takeDue(bus_.clock().now())) input_ += chunk;
+    // Chunks queued before this session's open were announced to no one: follow them up.
+    if (modem_->nextDue()) deliverAt(*modem_->nextDue());
     if (input_.empty() || receivePending_) return;
     // The receive event is a message of its own: it runs at the next pass of the loop.
     receivePending_ = true;

@@ -51,6 +51,7 @@ public:
     const std::string& written() const { return written_; }
 
 private:
+    void deliverAt(std::int64_t due);
     void deliverDue();
 
     SimSerialBus& bus_;

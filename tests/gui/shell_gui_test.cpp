@@ -8,7 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -169,6 +173,20 @@ TEST_F(GuiTest, SigtermEndsTheApplicationWithItsWindowTrayIconAndBalloonUp) {
     trayHost.waitForFinished();
 }
 
+// The session manager's "die" reaches the application as Qt's Quit event: the session's end,
+// handled once however often it comes, and never the window-closing quit of Qt itself.
+TEST_F(GuiTest, ThePlatformsRequestToTerminateEndsTheSessionOnce) {
+    QTemporaryDir lockFolder;
+    int ends = 0;
+    QtDesktop qtDesktop(lockFolder.path().toStdString());
+    qtDesktop.setSessionEndHandler([&] { ++ends; });
+    for (int i = 0; i < 2; ++i) {
+        QEvent quit(QEvent::Quit);
+        EXPECT_TRUE(QCoreApplication::sendEvent(qApp, &quit));
+    }
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
     Form1View view(form);
     form.Form1.setClientHeight(263);
@@ -222,6 +240,37 @@ TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
     child<QCheckBox>(view, "CheckBox2")->click();
     EXPECT_TRUE(form.CheckBox2.checked());
     EXPECT_EQ(clicks, 1);
+}
+
+// The port field takes typed "COM" letters and digits only; Ctrl+V is such a typed character
+// and is dropped, while the keys that type nothing (Delete, Tab) keep their use.
+TEST_F(GuiTest, ThePortFieldFiltersTypedCharactersOnly) {
+    Form1View view(form);
+    form.Form1.setClientHeight(263);
+    form.sPageControl1.setActivePage(0);
+    form.Form1.setVisible(true);
+    auto* edit = child<QLineEdit>(view, "Edit8");
+    ASSERT_TRUE(edit);
+    const auto press = [edit](int key, const QString& text, Qt::KeyboardModifiers held = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, held, text);
+        QCoreApplication::sendEvent(edit, &event);
+    };
+    QApplication::clipboard()->setText("COM77");
+    press(Qt::Key_C, "C");
+    press(Qt::Key_X, "x");
+    press(Qt::Key_5, "5");
+    press(Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+    EXPECT_EQ(form.Edit8.text(), "C5");
+    press(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(form.Edit8.text(), "C");
+    edit->setCursorPosition(0);
+    press(Qt::Key_Delete, QString(QChar(0x7F)));
+    EXPECT_EQ(form.Edit8.text(), "");
+
+    edit->setFocus();
+    ASSERT_EQ(view.focusWidget(), edit);
+    press(Qt::Key_Tab, "\t");
+    EXPECT_NE(view.focusWidget(), edit);
 }
 
 TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
@@ -299,12 +348,26 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
     menu->findChild<QAction*>("e1")->trigger();
     EXPECT_TRUE(form.Form1.visible());
     form.Form1.setVisible(false);
+    emit tray.icon()->activated(QSystemTrayIcon::Trigger); // a single click on a classic tray: nothing
+    EXPECT_FALSE(form.Form1.visible());
     emit tray.icon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(form.Form1.visible());
 
     menu->popup({100, 100});
     if (waitFor([&] { return menu->isVisible(); })) saveArtefact(*menu, "tray-menu");
     menu->hide();
+}
+
+// A StatusNotifierItem host reports no double click: its single activation opens the window.
+TEST_F(GuiTest, OnAStatusNotifierTrayASingleActivationOpensTheWindow) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
+    TrayView tray(form);
+    bus.unregisterService("org.kde.StatusNotifierWatcher");
+    form.Form1.setVisible(false);
+    emit tray.icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(form.Form1.visible());
 }
 
 TEST_F(GuiTest, TheErrorBoxIsModalWhileTimersKeepRunning) {

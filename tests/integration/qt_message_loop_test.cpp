@@ -34,6 +34,22 @@ TEST(QtMessageLoop, StartingARunningTimerKeepsItsPeriod) {
     EXPECT_EQ(ticks, before);
 }
 
+TEST(QtMessageLoop, ATimerTicksAgainWhileItsHandlerWaits) {
+    QtMessageLoop loop;
+    int depth = 0;
+    int deepest = 0;
+    std::unique_ptr<LoopTimer> timer;
+    timer = loop.createTimer([&] {
+        deepest = std::max(deepest, ++depth);
+        if (depth == 1) DelayWithMessages(loop, 300); // the first tick waits, as a modem query does
+        --depth;
+    });
+    timer->start(50);
+    DelayWithMessages(loop, 400);
+    timer->stop();
+    EXPECT_GE(deepest, 2);
+}
+
 TEST(QtMessageLoop, QuitIsRemembered) {
     QtMessageLoop loop;
     EXPECT_FALSE(loop.quitRequested());

@@ -117,6 +117,24 @@ TEST_F(PtyChannel, ClearBuffersDiscardsWhatHasArrived) {
     EXPECT_EQ(buffer, "");
 }
 
+// QSerialPort reads while it waits for a write to leave; what it read is still announced
+// from the message loop only, never in the middle of the write.
+TEST_F(PtyChannel, AReplyAlreadyQueuedIsAnnouncedAfterTheNextWriteNotInsideIt) {
+    startServing();
+    port.Open();
+    port.WriteText("AT+CSQ\r\n");
+    ASSERT_TRUE(waitForDriverQueue(server.slavePath()));
+    std::string first;
+    port.OnRxChar = [&](int count) {
+        ++events;
+        if (first.empty()) first = port.ReadText(count);
+    };
+    port.WriteText("AT\r\n");
+    EXPECT_EQ(events, 0);
+    ASSERT_TRUE(waitFor([&] { return events > 0; }));
+    EXPECT_EQ(first.rfind(kCsqReply, 0), 0u) << first;
+}
+
 TEST_F(PtyChannel, TheOpenIsExclusive) {
     startServing();
     const std::string devicePath = "\\\\.\\COM7";

@@ -118,6 +118,26 @@ TEST_F(ChannelFixture, PortOperationsAndTheirErrors) {
     EXPECT_FALSE(port.Connected());
 }
 
+TEST_F(ChannelFixture, AReopenedPortGetsWhatIsStillComingButNotWhatCameWhileClosed) {
+    modem.setLatency(100);
+    modem.setSplitReplies(true, 20);
+    port.Open();
+    port.WriteText("AT+CSQ\r\n");
+    port.Close();
+    DelayWithMessages(loop, 300); // the whole reply came while closed: lost
+    port.Open();
+    DelayWithMessages(loop, 100);
+    EXPECT_EQ(events, 0);
+
+    port.WriteText("AT+CSQ\r\n");
+    DelayWithMessages(loop, 50);
+    port.Close();
+    port.Open(); // both halves are still on their way: each comes as its own read
+    DelayWithMessages(loop, 200);
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(buffer, " 17,99\r\n\r\nOK\r\n"); // the second half
+}
+
 TEST_F(ChannelFixture, RenamingAnOpenPortReopensIt) {
     sim::SimulatedModem second;
     bus.attach("COM8", second);

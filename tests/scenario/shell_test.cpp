@@ -296,6 +296,17 @@ TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
     EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "Quit"), 1);
 }
 
+TEST_F(ShellTest, ExitEndsTheProgramEvenWhenTheSettingsCannotBeSaved) {
+    run([&] {
+        app.registry.refuseWritesUnder(RegistryRoot::CurrentUser, "Software\\Korvelin");
+        form.Edit7.setText("5"); // differs from what is stored, so the save is refused
+        exit();
+    });
+    EXPECT_TRUE(loop.quitRequested());
+    ASSERT_FALSE(desktop.messageBoxes.empty());
+    EXPECT_EQ(toUtf8(desktop.messageBoxes.front().text), "Failed to set data for 'Balans'");
+}
+
 TEST_F(ShellTest, TheSessionsEndDuringTheStartUpsWaitsEndsTheProgramUnshown) {
     app.plugModem();
     app.onStep = [&](std::string_view step) {
