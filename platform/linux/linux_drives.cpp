@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "app/text.h"
+
 namespace korvelin {
 namespace fs = std::filesystem;
 
@@ -18,13 +20,40 @@ constexpr char kFirstLetter = 'D';
 constexpr int kLetters = 'Z' - kFirstLetter + 1;
 
 // ISO 9660: 2048-byte sectors; the volume descriptors start at sector 16 and end with a
-// terminator (type 255). The primary one (type 1) holds the volume identifier at bytes
-// 40 to 71, padded with blanks.
+// terminator (type 255). The primary one (type 1), and Joliet's supplementary one (type 2),
+// hold the volume identifier at bytes 40 to 71, padded with blanks.
 constexpr std::size_t kSector = 2048;
 constexpr std::size_t kFirstDescriptor = 16;
 constexpr std::size_t kMaxDescriptors = 32;
 constexpr std::size_t kLabelOffset = 40;
 constexpr std::size_t kLabelLength = 32;
+
+constexpr unsigned char kPrimary = 1;
+constexpr unsigned char kSupplementary = 2;
+constexpr unsigned char kTerminator = 255;
+constexpr std::size_t kEscapeOffset = 88; // a supplementary descriptor's character set
+
+// The label without the padding blanks (and NULs) at its end.
+std::string trimLabel(const std::string& label) {
+    const std::size_t last = label.find_last_not_of(std::string(" \0", 2));
+    return last == std::string::npos ? std::string() : label.substr(0, last + 1);
+}
+
+// Joliet marks its supplementary descriptor with the UCS-2 escape sequence %/@, %/C or %/E.
+bool isJoliet(const unsigned char* sector) {
+    const unsigned char* escape = sector + kEscapeOffset;
+    return escape[0] == '%' && escape[1] == '/' && (escape[2] == '@' || escape[2] == 'C' || escape[2] == 'E');
+}
+
+// The Joliet label: 16 UCS-2 characters, big-endian, as Windows-1251 text.
+std::string jolietLabel(const unsigned char* sector) {
+    std::string utf8;
+    for (std::size_t i = 0; i + 1 < kLabelLength; i += 2) {
+        const char32_t unit = static_cast<char32_t>(sector[kLabelOffset + i] << 8 | sector[kLabelOffset + i + 1]);
+        appendUtf8(utf8, unit);
+    }
+    return trimLabel(ansi(utf8));
+}
 
 // An open file descriptor, closed on every way out.
 class Fd {
@@ -127,17 +156,18 @@ bool LinuxDrives::openDoor(const std::string& drive) {
 std::optional<std::string> LinuxDrives::readIsoLabel(const fs::path& device) {
     const Fd fd(device);
     if (!fd) return std::nullopt;
+    std::optional<std::string> primary;
     unsigned char sector[kSector];
     for (std::size_t i = kFirstDescriptor; i < kFirstDescriptor + kMaxDescriptors; ++i) {
         const ssize_t got = ::pread(fd.get(), sector, kSector, static_cast<off_t>(i * kSector));
-        if (got != static_cast<ssize_t>(kSector) || std::memcmp(sector + 1, "CD001", 5) != 0) return std::nullopt;
-        if (sector[0] == 255) return std::nullopt;
-        if (sector[0] != 1) continue;
-        std::string label(reinterpret_cast<const char*>(sector + kLabelOffset), kLabelLength);
-        const std::size_t last = label.find_last_not_of(std::string(" \0", 2));
-        return last == std::string::npos ? std::string() : label.substr(0, last + 1);
+        if (got != static_cast<ssize_t>(kSector) || std::memcmp(sector + 1, "CD001", 5) != 0) break;
+        if (sector[0] == kTerminator) break;
+        // A disc with Joliet names shows its Joliet label, as the system's volume query gives it.
+        if (sector[0] == kSupplementary && isJoliet(sector)) return jolietLabel(sector);
+        if (sector[0] == kPrimary && !primary)
+            primary = trimLabel(std::string(reinterpret_cast<const char*>(sector + kLabelOffset), kLabelLength));
     }
-    return std::nullopt;
+    return primary;
 }
 
 } // namespace korvelin

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 
 #include "app/form1.h"
@@ -18,13 +20,14 @@ using DriveType = Drives::DriveType;
 
 constexpr std::uint32_t letter(char c) { return 1u << (c - 'A'); }
 
-// An ISO 9660 image with the given volume label, made by genisoimage.
-fs::path makeIso(const TempTree& tree, const std::string& name, const std::string& label) {
+// An ISO 9660 image with the given volume label, made by genisoimage (with Joliet names
+// when asked).
+fs::path makeIso(const TempTree& tree, const std::string& name, const std::string& label, bool joliet = false) {
     TempTree::write(tree / "content/autorun.inf", "[autorun]\r\n");
     const fs::path image = tree / name;
     fs::create_directories(image.parent_path());
-    const std::string command = "genisoimage -quiet -V '" + label + "' -o '" + image.string() + "' '" +
-                                (tree / "content").string() + "'";
+    const std::string command = "genisoimage -quiet " + std::string(joliet ? "-J " : "") + "-V '" + label + "' -o '" +
+                                image.string() + "' '" + (tree / "content").string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     return image;
 }
@@ -48,6 +51,21 @@ TEST(LinuxDrives, TheVolumeLabelOfAnIsoImage) {
     EXPECT_EQ(drives.volumeLabel("H:"), std::nullopt);
     EXPECT_FALSE(drives.openDoor("D:")) << "an image file has no door";
     EXPECT_FALSE(drives.openDoor("Z:"));
+}
+
+// Strict mastering tools write the primary label in capitals; the Joliet label keeps its case,
+// and it is the one the system reports.
+TEST(LinuxDrives, ADiscWithJolietNamesShowsItsJolietLabel) {
+    TempTree tree;
+    const fs::path modem = makeIso(tree, "modem.iso", "Beeline", true);
+    ASSERT_FALSE(modem.empty()) << "genisoimage is needed (scripts/install-deps.sh)";
+    {
+        std::fstream image(modem, std::ios::in | std::ios::out | std::ios::binary);
+        image.seekp(16 * 2048 + 40);
+        image.write("BEELINE", 7);
+    }
+    LinuxDrives drives({.devices = {modem}});
+    EXPECT_EQ(drives.volumeLabel("D:"), "Beeline");
 }
 
 TEST(LinuxDrives, CdRomBlockDevicesAreDrivesFromD) {
