@@ -4,9 +4,12 @@
 #include <QTimer>
 
 #include "app/program.h"
+#include "platform/message_loop.h"
+#include "platform/platform.h"
 #include "platform/qt/form1_view.h"
 #include "platform/qt/pictures.h"
 #include "platform/qt/tray_view.h"
+#include "programs/first_paint_exit.h"
 
 namespace korvelin {
 
@@ -21,6 +24,7 @@ int runWithQtViews(QApplication& app, Platform& platform, const std::function<vo
     TForm1 form(platform);
     Form1View window(form);
     TrayView tray(form);
+    exitAfterFirstPaintWhenAsked(app, [&platform] { platform.loop.quit(); });
     return RunKorvelin(form, [&] {
         if (atLoopStart) QTimer::singleShot(0, &app, [&] { atLoopStart(form); });
         app.exec();
