@@ -85,6 +85,9 @@ std::string SettingsStore::readPassword() {
 
 void SettingsStore::writePassword(const std::string& password) {
     if (passwordHandled_ == password || passwordRefused_ == password) return;
+    // The service could not be read at start (a keyring not up yet when the session starts us):
+    // the field is empty because nothing was read, and must not erase what the service keeps.
+    if (password.empty() && !passwordHandled_) return;
     if (storeSecret(password) == SecretStatus::Ok) {
         passwordHandled_ = password;
         passwordRefused_.reset();

@@ -218,6 +218,24 @@ TEST_F(SettingsFixture, WithoutASecretServiceThePasswordLivesForTheSessionOnly) 
     EXPECT_EQ(stored("Password"), "<missing>");
 }
 
+TEST_F(SettingsFixture, AServiceThatCouldNotBeReadAtStartKeepsItsPasswordAtTheExit) {
+    secrets.secrets["Password"] = "kept";
+    secrets.available = false; // the keyring is not up yet when the session starts the program
+    form->ApplyStoredSettings();
+    EXPECT_EQ(form->Edit4.text(), "");
+    secrets.available = true;
+    form->SaveSettings();
+    EXPECT_EQ(secrets.secrets["Password"], "kept");
+
+    // A password read at start and cleared by the user is removed.
+    TForm1& again = restart();
+    again.ApplyStoredSettings();
+    EXPECT_EQ(again.Edit4.text(), "kept");
+    again.Edit4.setText("");
+    again.SaveSettings();
+    EXPECT_EQ(secrets.secrets.count("Password"), 0u);
+}
+
 TEST_F(SettingsFixture, AnUnreadableSettingsFileIsToldOnce) {
     registry.setUnreadableKeptAs("/home/u/.config/korvelin/registry.reg.corrupt-20261212-213000");
     SettingsStore store(&registry, &secrets);
