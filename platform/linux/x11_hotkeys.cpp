@@ -131,15 +131,20 @@ bool X11HotKeys::grab(int id, int modifiers, char key, std::function<void()> onP
     grab.onPress = std::move(onPress);
     const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, impl_->numLockMask,
                                    static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | impl_->numLockMask)};
+    // All the grabs go out first and are checked afterwards: one round trip, not one each.
+    std::vector<std::pair<std::pair<xcb_keycode_t, std::uint16_t>, xcb_void_cookie_t>> sent;
     for (xcb_keycode_t code : grab.codes) {
         for (std::uint16_t lock : locks) {
             const std::uint16_t mask = grab.modifiers | lock;
-            const xcb_void_cookie_t cookie = xcb_grab_key_checked(impl_->connection, 1, impl_->root, mask, code,
-                                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            // BadAccess: another client holds this combination; it stays missing.
-            XcbPtr<xcb_generic_error_t> error(xcb_request_check(impl_->connection, cookie));
-            if (!error) grab.taken.emplace_back(code, mask);
+            sent.push_back({{code, mask},
+                            xcb_grab_key_checked(impl_->connection, 1, impl_->root, mask, code, XCB_GRAB_MODE_ASYNC,
+                                                 XCB_GRAB_MODE_ASYNC)});
         }
+    }
+    for (const auto& [combination, cookie] : sent) {
+        // BadAccess: another client holds this combination; it stays missing.
+        XcbPtr<xcb_generic_error_t> error(xcb_request_check(impl_->connection, cookie));
+        if (!error) grab.taken.push_back(combination);
     }
     if (grab.taken.empty()) return false;
     impl_->grabs[id] = std::move(grab);
