@@ -192,6 +192,7 @@ struct SimulatedModem::Impl {
     int cgregMode = 0;
     int signal = 17;
     std::string operatorName = "Beeline";
+    std::string apn;
     std::string networkType = "HSDPA"; // what an MF626 reports on a 3G cell with HSDPA
     std::string operatorExtension;
     std::map<std::string, std::string> ussdAnswers;
@@ -218,6 +219,9 @@ struct SimulatedModem::Impl {
             {"E", {&Impl::echoMode, false}},
             {"I", {&Impl::identity, false}},
             {"Z", {&Impl::reset, false}},
+            {"D", {&Impl::dial, true}},
+            {"H", {&Impl::hangUp, false}},
+            {"+CGDCONT", {&Impl::packetContext, false}},
             {"+CSQ", {&Impl::signalQuality, false}},
             {"+ZDON", {&Impl::operatorInfo, true}},
             {"+ZPAS", {&Impl::networkState, false}},
@@ -489,6 +493,24 @@ struct SimulatedModem::Impl {
         radioPreference = *preference;
         return ok();
     }
+
+    // The dialler's side: the APN of context 1, and the packet call. The stick answers CONNECT
+    // and stays in command mode; what a dialler does after CONNECT is its own affair.
+    Outcome packetContext(const Command& c) {
+        if (c.form == Form::Query) return info("+CGDCONT: 1,\"IP\",\"" + apn + "\",\"0.0.0.0\",0,0");
+        if (c.form != Form::Set || c.args.size() < 3 || c.args[0] != "1" || c.args[1] != "IP") return error();
+        apn = c.args[2];
+        return ok();
+    }
+
+    Outcome dial(const Command& c) {
+        const std::string number = c.args.empty() ? std::string() : c.args[0];
+        if (number != "*99#" && number != "*99***1#") return Outcome{{}, "NO CARRIER", {}};
+        if (!registered()) return Outcome{{}, "NO CARRIER", {}};
+        return Outcome{{}, "CONNECT", {}};
+    }
+
+    Outcome hangUp(const Command&) { return ok(); }
 
     // AT+ZOPRT=5 puts the stick on the air, 6 takes it off.
     Outcome radio(const Command& c) {

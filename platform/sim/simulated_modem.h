@@ -28,7 +28,7 @@ namespace korvelin::sim {
 // show messages that arrived in the UCS-2 coding.
 //
 // Out of the box the stick is what the demo wants: a SIM without PIN lock (PIN "1234", PUK
-// "12345678"), signal 17, "Beeline" on "3G", echo on, two SMS (one Russian, one ASCII) and
+// "12345678"), signal 17, "Beeline" on "HSDPA", echo on, two SMS (one Russian, one ASCII) and
 // Russian answers to *100# and *102#.
 class SimulatedModem {
 public:

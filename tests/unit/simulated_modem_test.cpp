@@ -68,6 +68,13 @@ TEST(SimulatedModem, AnswersEachCommandWithTheBytesOfARealStick) {
         {"AT+CMGD=1,1", "AT+CMGD=1,1\r\r\nOK\r\n"},
         {"AT+CMGF=0", "AT+CMGF=0\r\r\n+CMS ERROR: 303\r\n"},
         {"AT+CREG?", "AT+CREG?\r\r\n+CREG: 0,1\r\n\r\nOK\r\n"},
+        // What a dialler sends: the APN, the packet call, the hang-up.
+        {"AT+CGDCONT=1,\"IP\",\"internet.beeline.ru\"", "AT+CGDCONT=1,\"IP\",\"internet.beeline.ru\"\r\r\nOK\r\n"},
+        {"AT+CGDCONT=1,\"IP\",\"\"", "AT+CGDCONT=1,\"IP\",\"\"\r\r\nOK\r\n"},
+        {"AT+CGDCONT?", "AT+CGDCONT?\r\r\n+CGDCONT: 1,\"IP\",\"\",\"0.0.0.0\",0,0\r\n\r\nOK\r\n"},
+        {"ATD*99***1#", "ATD*99***1#\r\r\nCONNECT\r\n"},
+        {"ATD*100#", "ATD*100#\r\r\nNO CARRIER\r\n"},
+        {"ATH", "ATH\r\r\nOK\r\n"},
         {"AT+CSQ=?", "AT+CSQ=?\r\r\nOK\r\n"},
         {"ATE0", "ATE0\r\r\nOK\r\n"}, // echoed: echo was still on when the line came in
         {"AT+XYZ", "AT+XYZ\r\r\nERROR\r\n"},
