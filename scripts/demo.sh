@@ -23,6 +23,11 @@ rm -f "$out"/*.png
 scratch=$(mktemp -d)
 pids=()
 cleanup() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "The demo walk-through failed ($status). What the display, the tray host and the demo said:" >&2
+    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$scratch"
@@ -36,6 +41,7 @@ export DISPLAY=":$display"
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
 
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
   --transparent false >"$scratch/trayer.log" 2>&1 &
@@ -49,9 +55,11 @@ env -u DBUS_SESSION_BUS_ADDRESS "$demo" >"$scratch/demo.log" 2>&1 &
 demoPid=$!
 pids+=("$demoPid")
 
-window=$(timeout 20 xdotool search --sync --name "^Korvelin v2.2.3$" | head -n1)
+window=$(timeout 20 xdotool search --sync --name "^Korvelin v2.2.3$" | head -n1 || true)
+[ -n "$window" ] || { echo "The demo's window did not appear" >&2; exit 1; }
 panel=$(xdotool search --class trayer | while read -r w; do
   xdotool getwindowname "$w" 2>/dev/null | grep -qx panel && echo "$w"; done | head -n1)
+[ -n "$panel" ] || { echo "The tray host did not appear" >&2; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$panel")"
 trayX=$((X + WIDTH / 2)) trayY=$((Y + HEIGHT / 2))
 
@@ -89,7 +97,7 @@ shot_window compact
 # initialisation takes its 10 s), and the "Девайс" page shows the device information.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 128)) $((Y + 112)) click 1
-sleep 15
+sleep 17 # START takes about 13.5 s: 10 s of modem initialisation, then the four queries
 shot_window started
 xdotool key "alt+8"
 shot_window started-device

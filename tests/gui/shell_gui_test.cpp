@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -348,8 +349,11 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
     menu->findChild<QAction*>("e1")->trigger();
     EXPECT_TRUE(form.Form1.visible());
     form.Form1.setVisible(false);
-    emit tray.icon()->activated(QSystemTrayIcon::Trigger); // a single click on a classic tray: nothing
-    EXPECT_FALSE(form.Form1.visible());
+    if (!QDBusConnection::sessionBus().interface() ||
+        !QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.StatusNotifierWatcher")) {
+        emit tray.icon()->activated(QSystemTrayIcon::Trigger); // a single click on a classic tray: nothing
+        EXPECT_FALSE(form.Form1.visible());
+    }
     emit tray.icon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(form.Form1.visible());
 
@@ -362,9 +366,12 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
 TEST_F(GuiTest, OnAStatusNotifierTrayASingleActivationOpensTheWindow) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
-    ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    // On a desktop's own bus the tray host's watcher may already run; otherwise we play it.
+    const bool played = !bus.interface()->isServiceRegistered(watcher) && bus.registerService(watcher);
+    ASSERT_TRUE(played || bus.interface()->isServiceRegistered(watcher));
     TrayView tray(form);
-    bus.unregisterService("org.kde.StatusNotifierWatcher");
+    if (played) bus.unregisterService(watcher);
     form.Form1.setVisible(false);
     emit tray.icon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(form.Form1.visible());
@@ -379,26 +386,38 @@ TEST_F(GuiTest, TheErrorBoxIsModalWhileTimersKeepRunning) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int ticksWhenShown = -1;
-    QTimer::singleShot(300, [&] {
+    // Looks at the box until the timer has ticked five times under it; after ten seconds the
+    // box is closed all the same, so a timer that stopped fails the test instead of hanging it.
+    QTimer watch;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
+        if (ticksWhenShown < 0) ticksWhenShown = ticks;
+        if (ticks - ticksWhenShown < 5 && waited.elapsed() < 10000) return;
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
-        ticksWhenShown = ticks;
         saveArtefact(*box, "error-box");
         box->accept();
     });
+    watch.start(50);
+    const int ticksBefore = ticks;
     qtDesktop.showErrorBox(kApplicationTitle, ansi("Нет связи."));
     EXPECT_EQ(title, "Korvelin");
     EXPECT_EQ(text, QString::fromUtf8("Нет связи."));
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_GE(ticksWhenShown, 5); // the timer ticked all the while the box was up
+    EXPECT_GE(ticks - ticksBefore, 5); // the timer ticked all the while the box was up
 }
 
 TEST_F(GuiTest, AnX11HotKeyReachesItsAction) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+        // CI installs every tool: a missing one there is a fault of the set-up, not a skip.
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "xdotool missing";
+        GTEST_SKIP() << "xdotool missing";
+    }
     // Another program holds Alt+G first: that key stays with it, the other eleven are ours.
     X11HotKeys otherProgram;
     int othersAltG = 0;

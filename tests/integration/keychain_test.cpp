@@ -12,8 +12,33 @@
 namespace korvelin {
 namespace {
 
+// Runs this test program again with `filter` and the environment `assignments` before it;
+// answers whether that run passed, with its output.
+bool runChild(const std::string& assignments, const std::string& filter, std::string& log) {
+    char pattern[] = "/tmp/korvelin-child-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int status = std::system(("env " + assignments + " " + self + " --gtest_filter=" + filter + " >" + folder +
+                                    "/log 2>&1")
+                                       .c_str());
+    std::ifstream logFile(folder + "/log");
+    log.assign(std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    return status == 0 && log.find("[  PASSED  ] 1 test") != std::string::npos;
+}
+
+// The store asks Qt's event loop for its answer: with no application object it says the service
+// is unavailable instead of waiting on a loop that cannot run. The test runs in a child process,
+// which makes no application object.
 TEST(KeychainSecretStore, WithoutAnApplicationObjectTheServiceIsUnavailable) {
-    if (QCoreApplication::instance()) GTEST_SKIP() << "another test made the application object";
+    if (!std::getenv("KORVELIN_NO_APPLICATION")) {
+        std::string log;
+        EXPECT_TRUE(runChild("KORVELIN_NO_APPLICATION=1",
+                             "KeychainSecretStore.WithoutAnApplicationObjectTheServiceIsUnavailable", log))
+            << log;
+        return;
+    }
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
     KeychainSecretStore store;
     std::string secret;
     EXPECT_EQ(store.read("Password", secret), SecretStatus::Unavailable);
@@ -54,13 +79,22 @@ TEST(KeychainSecretStore, KeepsThePasswordInARealSecretService) {
         EXPECT_EQ(store.read("Password", secret), SecretStatus::NotFound);
         return;
     }
-    if (std::system("command -v gnome-keyring-daemon >/dev/null && command -v dbus-run-session >/dev/null") != 0)
+    if (std::system("command -v gnome-keyring-daemon >/dev/null && command -v dbus-run-session >/dev/null") != 0) {
+        // CI installs every tool: a missing one there is a fault of the set-up, not a skip.
+        if (std::getenv("CI")) FAIL() << "gnome-keyring or dbus-run-session is not installed";
         GTEST_SKIP() << "gnome-keyring or dbus-run-session is not installed";
+    }
     char pattern[] = "/tmp/korvelin-keyring-XXXXXX";
     const std::string home = ::mkdtemp(pattern);
+    // A keyring of its own: with the desktop's runtime folder the unlock would go to the
+    // user's running keyring.
+    const std::string runtime = home + "/run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command =
         "env HOME=" + home + " XDG_DATA_HOME=" + home + "/data XDG_CONFIG_HOME=" + home + "/config" +
+        " XDG_RUNTIME_DIR=" + runtime +
         " KORVELIN_KEYRING_CHILD=1 timeout 120 dbus-run-session -- sh -c '"
         "echo -n test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec " + self +
         " --gtest_filter=KeychainSecretStore.KeepsThePasswordInARealSecretService' >" + home + "/log 2>&1";

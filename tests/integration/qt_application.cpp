@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 // QSerialPort, QTimer and the message loop need one application object for the whole run.
 class QtApplication : public ::testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    // A child run of this program that tests life without an application object asks for none.
+    void SetUp() override {
+        if (!std::getenv("KORVELIN_NO_APPLICATION")) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+    }
     void TearDown() override { app_.reset(); }
 
 private:

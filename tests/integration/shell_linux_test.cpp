@@ -42,10 +42,6 @@ TEST(InstanceLock, NoUsableFolderDoesNotKeepTheProgramFromStarting) {
 }
 
 TEST(TerminationSignal, SigtermRunsTheHandlerOnTheEventLoop) {
-    int argc = 1;
-    char name[] = "korvelin_integration_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     int calls = 0;
     TerminationSignal termination([&] { ++calls; });
     ASSERT_EQ(raise(SIGTERM), 0); // the process goes on: only a byte is written
