@@ -18,6 +18,8 @@ SettingsStore::SettingsStore(Registry* registry, SecretStore* secrets) : registr
     if (!keptAs.empty())
         notices_.push_back(ansi("Файл настроек не читается; он сохранён как ") + keptAs +
                            ansi(". Программа запущена с настройками по умолчанию."));
+    if (registry_->unreadableLeftInPlace())
+        notices_.push_back(ansi("Файл настроек недоступен для чтения; настройки не будут сохранены."));
     settingsKey();
 }
 

@@ -67,6 +67,9 @@ public:
     // When the store's medium could not be read at start, the realisation put it aside and
     // began empty: the name it was kept under (Windows-1251), for telling the user once.
     virtual std::string unreadableKeptAs() const { return {}; }
+    // When the medium exists but could not be read at all, the realisation left it where it
+    // is, began empty and refuses every change for this run: true, for telling the user once.
+    virtual bool unreadableLeftInPlace() const { return false; }
 };
 
 } // namespace korvelin

@@ -1,9 +1,12 @@
 #include "platform/linux/files.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,23 @@ bool writeAll(int fd, const std::string& bytes) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A new file beside `path` that no other writer has open: two saves at once (a second
+// instance, another host sharing the home folder) each write their own copy, and the last
+// rename wins whole. Made with `mode` under the umask, as the file itself would be.
+int createTemporary(const std::string& path, int mode, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint32_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+            bits = static_cast<std::uint32_t>(::getpid()) * 100u + static_cast<std::uint32_t>(attempt);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%08x", bits);
+        temporary = path + suffix;
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 } // namespace
@@ -79,9 +99,8 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, i
                          const std::function<void()>& beforeRename) {
     const std::string folder = folderOf(path);
     if (!makeFolders(folder)) return false;
-    // One fixed name: a temporary file left by a writer that died is simply written over.
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    std::string temporary;
+    const int fd = createTemporary(path, mode, temporary);
     if (fd < 0) return false;
     const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written) {

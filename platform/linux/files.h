@@ -16,9 +16,11 @@ enum class FileRead { Ok, Missing, Failed };
 FileRead readWholeFile(const std::string& path, std::string& contents);
 
 // Replaces the file at `path` by `contents` so that a crash at any moment leaves either the
-// old file or the new one whole: the text goes to a temporary file in the same folder,
-// which is flushed to the disk and renamed over the old one, and then the folder itself is
-// flushed so that the rename survives a power cut. The folder is created when missing.
+// old file or the new one whole: the text goes to a temporary file of its own in the same
+// folder (a writer at the same time has another), which is flushed to the disk and renamed
+// over the old one, and then the folder itself is flushed so that the rename survives a
+// power cut. The folder is created when missing. A copy left by a writer that died stays: it
+// cannot be told from one that is still being written.
 // `beforeRename` runs between the flush and the rename (tests stop the writer there).
 bool writeFileAtomically(const std::string& path, const std::string& contents, int mode = 0600,
                          const std::function<void()>& beforeRename = {});

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/text.h"
+#include "platform/linux/folder_entries.h"
 
 namespace korvelin {
 namespace fs = std::filesystem;
@@ -127,8 +128,7 @@ std::uint32_t LinuxDrives::presentDrives() {
         for (std::size_t i = 0; i < paths_.devices.size(); ++i) mark(static_cast<int>(i));
         return mask;
     }
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(paths_.sysBlock, ec))
+    for (const fs::directory_entry& entry : FolderEntries(paths_.sysBlock))
         mark(srNumber(entry.path().filename().string()));
     return mask;
 }

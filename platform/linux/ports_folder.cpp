@@ -1,23 +1,18 @@
 #include "platform/linux/ports_folder.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/linux/files.h"
+#include "platform/linux/folder_entries.h"
 
 namespace fs = std::filesystem;
 
 namespace korvelin {
 namespace {
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return "/";
-}
 
 bool sameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -29,18 +24,14 @@ bool sameName(std::string_view a, std::string_view b) {
 fs::path findLink(const fs::path& folder, const std::string& name) {
     std::error_code ec;
     if (fs::is_symlink(folder / name, ec)) return folder / name;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+    for (const fs::directory_entry& entry : FolderEntries(folder))
         if (sameName(entry.path().filename().string(), name) && entry.is_symlink(ec)) return entry.path();
     return {};
 }
 
 } // namespace
 
-std::string defaultPortsFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const fs::path config = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(homeFolder()) / ".config";
-    return (config / "korvelin" / "ports").string();
-}
+std::string defaultPortsFolder() { return xdgConfigHome() + "/korvelin/ports"; }
 
 bool isPortName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name.front() == '.') return false;
@@ -111,9 +102,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 fs::path PortsFolder::defaultPath() { return defaultPortsFolder(); }
 
 std::optional<std::string> PortsFolder::nameOf(const fs::path& device) const {
-    std::error_code ec;
     std::optional<std::string> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
+    for (const fs::directory_entry& entry : FolderEntries(folder_)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("COM", 0) != 0 || !sameFile(entry.path(), device)) continue;
         // Several names for one device: the lowest number, so the choice does not depend on

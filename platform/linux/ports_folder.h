@@ -11,8 +11,8 @@ namespace korvelin {
 // config dir, each named like a Windows port ("COM7") and pointing at a device
 // ("/dev/serial/by-id/...", "/dev/ttyUSB1", or the pty of korvelin-modem-sim).
 
-// $XDG_CONFIG_HOME/korvelin/ports, or ~/.config/korvelin/ports when XDG_CONFIG_HOME is unset
-// or not an absolute path.
+// <xdgConfigHome()>/korvelin/ports: $XDG_CONFIG_HOME/korvelin/ports, or
+// ~/.config/korvelin/ports when XDG_CONFIG_HOME is unset or not an absolute path.
 std::string defaultPortsFolder();
 
 // Whether `name` can be a COM name: 1 to 64 letters, digits, '_', '-' or '.', not starting

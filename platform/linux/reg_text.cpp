@@ -76,6 +76,13 @@ std::string hexList(std::string_view bytes) {
     return out;
 }
 
+// A name goes on its line as the reader took it: any byte but a line break, provided it
+// comes back from UTF-8 unchanged (0x98, the byte the code page leaves unused, would come
+// back as '?', a different name).
+bool writableName(const std::string& name) {
+    return name.find('\n') == std::string::npos && ansi(toUtf8(name)) == name;
+}
+
 // A REG_SZ fits a quoted line when it is one NUL-terminated line of text that survives the
 // trip through UTF-8.
 bool fitsQuotedLine(const std::string& data) {
@@ -114,12 +121,13 @@ bool formatKey(const RegistryNode& node, const std::string& path, bool isRoot, s
     if (!isRoot || !node.values.empty()) {
         out += "\n[" + path + "]\n";
         for (const auto& [name, value] : node.values) {
-            if (hasControlCharacter(name)) return false;
+            if (!writableName(name)) return false;
             out += (name.empty() ? std::string("@") : quoted(name)) + "=" + formatData(value) + "\n";
         }
     }
     for (const auto& [name, child] : node.subkeys) {
-        if (name.empty() || hasControlCharacter(name) || name.find(']') != std::string::npos) return false;
+        // The reader takes a key's path up to the last ']' of its line, so ']' may be inside.
+        if (name.empty() || !writableName(name)) return false;
         if (!formatKey(child, path + "\\" + toUtf8(name), false, out)) return false;
     }
     return true;

@@ -21,7 +21,7 @@
 // types as hex(n) bytes. Names and text in memory are Windows-1251.
 namespace korvelin {
 
-// Nothing when a key name cannot be written on a line of its own.
+// Nothing when a name in the trees would not read back as it is (a line break, 0x98).
 std::optional<std::string> formatRegText(const RegistryTrees& trees);
 // Nothing when the text is not such a file (anything unknown counts as damage).
 std::optional<RegistryTrees> parseRegText(std::string_view text);

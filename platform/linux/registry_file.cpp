@@ -39,11 +39,15 @@ void FileRegistry::load() {
     std::string text;
     const FileRead read = readWholeFile(path_, text);
     if (read == FileRead::Missing) return;
-    if (read == FileRead::Ok) {
-        if (auto trees = parseRegText(text)) {
-            replaceTrees(std::move(*trees));
-            return;
-        }
+    if (read == FileRead::Failed) {
+        // Not known to be damaged: it stays where it is and is never written over this run.
+        frozen_ = true;
+        leftInPlace_ = true;
+        return;
+    }
+    if (auto trees = parseRegText(text)) {
+        replaceTrees(std::move(*trees));
+        return;
     }
     setAside();
 }

@@ -13,7 +13,9 @@ namespace korvelin {
 //
 // A file that does not parse is renamed aside ("registry.reg.corrupt-YYYYMMDD-HHMMSS") and
 // the store starts empty; when even the rename fails, the store refuses every change for
-// this run so that the unreadable file is never written over.
+// this run so that the unreadable file is never written over. A file that cannot be read
+// at all (rights, an I/O error) is not damaged as far as anyone knows: it stays where it is,
+// and the store starts empty and refuses every change for this run.
 //
 // Read views of the hardware (the device classes) are mounted with mount(); values written
 // under them are kept in the file.
@@ -25,6 +27,7 @@ public:
 
     const std::string& filePath() const { return path_; }
     std::string unreadableKeptAs() const override { return keptAs_; }
+    bool unreadableLeftInPlace() const override { return leftInPlace_; }
 
 protected:
     bool persist() override;
@@ -36,6 +39,7 @@ private:
     std::string path_;
     std::string keptAs_; // Windows-1251
     bool frozen_ = false;
+    bool leftInPlace_ = false;
 };
 
 } // namespace korvelin

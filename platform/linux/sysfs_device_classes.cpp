@@ -8,6 +8,8 @@
 #include <system_error>
 #include <tuple>
 
+#include "platform/linux/folder_entries.h"
+
 namespace korvelin {
 namespace fs = std::filesystem;
 
@@ -112,8 +114,7 @@ bool isUsbSerialTty(const std::string& name) { return name.rfind("ttyUSB", 0) ==
 
 // The stable by-id link that points at the device, where udev made one.
 fs::path stablePathOf(const fs::path& byIdFolder, const fs::path& device) {
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(byIdFolder, ec)) {
+    for (const fs::directory_entry& entry : FolderEntries(byIdFolder)) {
         std::error_code same;
         if (fs::equivalent(entry.path(), device, same) && !same) return entry.path();
     }
@@ -124,8 +125,7 @@ fs::path stablePathOf(const fs::path& byIdFolder, const fs::path& device) {
 
 std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
     std::vector<std::string> ttys;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(paths_.sys / "class" / "tty", ec)) {
+    for (const fs::directory_entry& entry : FolderEntries(paths_.sys / "class" / "tty")) {
         const std::string name = entry.path().filename().string();
         if (isUsbSerialTty(name)) ttys.push_back(name);
     }

@@ -29,12 +29,6 @@ bool isOwnPrivateDir(const std::string& path) {
 
 } // namespace
 
-std::string userConfigDir() {
-    const std::string config = absoluteEnv("XDG_CONFIG_HOME");
-    if (!config.empty()) return config;
-    return absoluteEnv("HOME") + "/.config";
-}
-
 std::string userRuntimeDir() {
     const std::string runtime = absoluteEnv("XDG_RUNTIME_DIR");
     if (!runtime.empty() && isDir(runtime)) return runtime;

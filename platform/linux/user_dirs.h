@@ -4,9 +4,6 @@
 
 namespace korvelin {
 
-// $XDG_CONFIG_HOME, or ~/.config when it is unset or not an absolute path.
-std::string userConfigDir();
-
 // $XDG_RUNTIME_DIR when it names a folder; otherwise /tmp/korvelin-<uid>, made private to the
 // user. Empty when neither can be used safely.
 std::string userRuntimeDir();

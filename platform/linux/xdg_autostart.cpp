@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/linux/files.h"
@@ -20,16 +22,25 @@ bool isValidUtf8(const std::string& s) {
     return true;
 }
 
-// The value of `key` in the [Desktop Entry] group; nothing when absent.
+std::string_view trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The value of `key` in the [Desktop Entry] group; nothing when absent. Blanks around the
+// "=" are allowed in desktop entries, and a file edited elsewhere may end its lines in CRLF.
 std::optional<std::string> entryValue(const std::string& text, const std::string& key) {
     bool inEntry = false;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
+        const std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
         start = end + 1;
         if (!line.empty() && line[0] == '[') inEntry = line == "[Desktop Entry]";
-        if (inEntry && line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+        const std::size_t equals = line.find('=');
+        if (inEntry && equals != std::string_view::npos && trimmed(line.substr(0, equals)) == key)
+            return std::string(trimmed(line.substr(equals + 1)));
     }
     return std::nullopt;
 }
@@ -98,7 +109,19 @@ bool XdgAutostart::exists(const std::string& name) const {
 std::string XdgAutostart::executablePath() const {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    // A path that fills the buffer may have been cut short.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
+    return executableFromLink(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+std::string XdgAutostart::executableFromLink(std::string link) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (link.ends_with(kDeleted)) {
+        const std::string replaced = link.substr(0, link.size() - kDeleted.size());
+        struct stat st {};
+        if (::stat(replaced.c_str(), &st) == 0) return replaced;
+    }
+    return link;
 }
 
 } // namespace korvelin

@@ -21,6 +21,10 @@ public:
     // X-GNOME-Autostart-enabled=false) does not count.
     bool exists(const std::string& name) const override;
     std::string executablePath() const override;
+    // The program's path from the text of the /proc/self/exe link. After an upgrade replaced
+    // the running binary the link reads "<path> (deleted)"; the new file at <path>, when
+    // there is one, is what the desktop should start.
+    static std::string executableFromLink(std::string link);
 
     // The path as one quoted Exec argument, escaped for the desktop file; nothing for a path
     // that is not absolute UTF-8 free of control characters.

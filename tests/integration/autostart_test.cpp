@@ -47,11 +47,31 @@ TEST_F(AutostartFolder, TheEntryRunsTheExecutableAndGoesAwayAgain) {
 }
 
 TEST_F(AutostartFolder, AnEntrySwitchedOffOnTheDesktopDoesNotCount) {
-    for (const char* off : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n"}) {
+    for (const char* off : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n", "Hidden = true\n",
+                            "Hidden=true\r\n", "X-GNOME-Autostart-enabled =false \r\n"}) {
         fs::create_directories(folder);
         std::ofstream(folder + "/korvelin.desktop") << "[Desktop Entry]\nType=Application\nExec=/x\n" << off;
         EXPECT_FALSE(autostart.exists("Korvelin")) << off;
     }
+    std::ofstream(folder + "/korvelin.desktop") << "[Desktop Entry]\r\nExec=/x\r\nHidden = true\r\n";
+    EXPECT_FALSE(autostart.exists("Korvelin"));
+    std::ofstream(folder + "/korvelin.desktop") << "[Desktop Entry]\r\nExec=/x\r\nHidden = false\r\n";
+    EXPECT_TRUE(autostart.exists("Korvelin"));
+}
+
+// A package upgrade that replaces the running binary leaves /proc/self/exe reading
+// "<path> (deleted)"; the entry must name the new file at <path>.
+TEST_F(AutostartFolder, TheExecutableReplacedByAnUpgradeIsFoundAtItsPath) {
+    const std::string exe = root + "/korvelin";
+    std::ofstream(exe) << "new";
+    struct Case {
+        std::string link, path;
+    } cases[] = {
+        {exe + " (deleted)", exe},
+        {root + "/gone (deleted)", root + "/gone (deleted)"}, // nothing there: left as it reads
+        {exe, exe},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XdgAutostart::executableFromLink(c.link), c.path) << c.link;
 }
 
 TEST(XdgAutostart, TheExecutablePathIsQuotedOrRefused) {

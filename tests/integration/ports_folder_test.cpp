@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
+#include "platform/linux/files.h"
 #include "platform/linux/ports_folder.h"
 
 namespace korvelin {
@@ -13,19 +16,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Sets an environment variable (nullptr: unsets it) for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { saved_ ? setenv(name_, saved_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 TEST(PortsFolder, FollowsXdgConfigHome) {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string restore = saved ? saved : "";
-    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
-    EXPECT_EQ(defaultPortsFolder(), "/tmp/cfg/korvelin/ports");
-    setenv("XDG_CONFIG_HOME", "relative/cfg", 1); // not absolute: ignored
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/tmp/cfg");
+        EXPECT_EQ(defaultPortsFolder(), "/tmp/cfg/korvelin/ports");
+    }
+    ScopedEnv config("XDG_CONFIG_HOME", "relative/cfg"); // not absolute: ignored
     if (const char* home = std::getenv("HOME"); home && *home) {
         EXPECT_EQ(defaultPortsFolder(), std::string(home) + "/.config/korvelin/ports");
     }
-    if (saved)
-        setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    // A relative HOME is no home either: the folder is where the other settings files go.
+    ScopedEnv home("HOME", "relative-home");
+    EXPECT_EQ(defaultPortsFolder(), xdgConfigHome() + "/korvelin/ports");
+    EXPECT_EQ(defaultPortsFolder().front(), '/');
 }
 
 TEST(PortsFolder, LinksReplaceOnlySymlinksAndUnlinkOnlyTheirOwn) {

@@ -133,6 +133,37 @@ TEST(RegistryFile, ReadsWhatRegeditWrites) {
     EXPECT_EQ(korvelin.subkeys.at("StrKey").values.at("Bytes"), (RegistryValue{RegistryType::Binary, "\x01\x02"}));
 }
 
+// A hand-edited name the reader takes must not make every later save fail.
+TEST(RegistryFile, EveryNameTheReaderTakesIsWrittenBackTheSame) {
+    const std::string names[] = {
+        "tab\there", std::string("nul\0inside", 11), "cr\rinside", "esc\x1b\x7f", "bracket]inside", "ends]",
+        " blanks\t", "Ёж", "\xC2\x98", "\x98", "@", ";semi", "=hex", "quote\\\"d",
+    };
+    for (const std::string& name : names) {
+        const std::string text = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\" + name +
+                                 "]\n\"" + name + "\"=\"v\"\n";
+        const auto read = parseRegText(text);
+        ASSERT_TRUE(read.has_value()) << name;
+        const auto written = formatRegText(*read);
+        ASSERT_TRUE(written.has_value()) << name;
+        EXPECT_EQ(parseRegText(*written), read) << name;
+    }
+}
+
+// 0x98, the byte the code page leaves unused, would read back as '?': such a name is
+// refused when it is set, and the saves after it go on.
+TEST(RegistryFile, ANameThatWouldComeBackChangedIsRefusedWhenSet) {
+    TempFolder folder;
+    FileRegistry r(folder.path);
+    auto key = r.openKey(kUser, "Software\\Korvelin", kKeyAllAccess, true);
+    ASSERT_NE(key, nullptr);
+    EXPECT_NE(key->setValue("a\x98", {RegistryType::Sz, std::string("v\0", 2)}), RegistryStatus::Ok);
+    EXPECT_EQ(r.openKey(kUser, "Software\\b\x98", kKeyAllAccess, true), nullptr);
+    put(r, kUser, "Software\\Korvelin", "a", {RegistryType::Sz, std::string("v\0", 2)});
+    EXPECT_EQ(FileRegistry(folder.path).trees(), r.trees());
+    EXPECT_EQ(r.trees().currentUser.subkeys.at("Software").subkeys.size(), 1u);
+}
+
 TEST(RegistryFile, AFileThatDoesNotParseIsKeptAsideAndTheStoreStartsEmpty) {
     const char* damaged[] = {
         "garbage",
@@ -167,6 +198,44 @@ TEST(RegistryFile, AFileThatDoesNotParseIsKeptAsideAndTheStoreStartsEmpty) {
     }
 }
 
+TEST(RegistryFile, AFileThatCannotBeReadStaysInPlaceAndIsNeverWrittenOver) {
+    TempFolder folder;
+    fs::create_directories(folder.file() + "/inside"); // reading it fails with EISDIR
+    {
+        FileRegistry r(folder.path);
+        EXPECT_EQ(r.trees(), RegistryTrees{});
+        EXPECT_TRUE(r.unreadableKeptAs().empty());
+        SettingsStore store(&r, nullptr);
+        EXPECT_THAT(store.takeNotices(),
+                    ::testing::ElementsAre(ansi("Файл настроек недоступен для чтения; настройки не будут сохранены.")));
+        EXPECT_THAT(store.takeNotices(), ::testing::IsEmpty());
+        EXPECT_EQ(store.readText(kSettingsSection, "Cena", "3"), "3");
+        EXPECT_THROW(store.writeText(kSettingsSection, "Cena", "4"), KorvelinError);
+    }
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
+    EXPECT_TRUE(fs::is_directory(folder.file() + "/inside"));
+
+    // A file the user may not read, in a folder the user may write: the case a write could
+    // otherwise replace.
+    fs::remove_all(folder.file());
+    writeFile(folder.file(), "kept");
+    ::chmod(folder.file().c_str(), 0);
+    ::chmod(folder.path.c_str(), 0777);
+    const int result = runUnprivileged([&] {
+        FileRegistry r(folder.path);
+        SettingsStore store(&r, nullptr);
+        try {
+            store.writeText(kSettingsSection, "Cena", "4");
+        } catch (const KorvelinError&) {
+            return r.unreadableLeftInPlace() ? 0 : 1;
+        }
+        return 2;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(contentsOf(folder.file()), "kept");
+}
+
 TEST(RegistryFile, AWriterStoppedBeforeTheRenameLeavesTheOldFileWhole) {
     TempFolder folder;
     {
@@ -187,14 +256,39 @@ TEST(RegistryFile, AWriterStoppedBeforeTheRenameLeavesTheOldFileWhole) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(contentsOf(folder.file()), before);
-    EXPECT_THAT(contentsOf(folder.file() + ".tmp"), HasSubstr("*102#")); // the abandoned copy
+    const auto files = filesIn(folder.path);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_THAT(files[1], StartsWith("registry.reg.tmp"));
+    EXPECT_THAT(contentsOf(folder.path + "/" + files[1]), HasSubstr("*102#")); // the abandoned copy
 
     FileRegistry r(folder.path);
     SettingsStore store(&r, nullptr);
     EXPECT_EQ(store.readText(kSettingsSection, "USSD", ""), "*100#");
     store.writeText(kSettingsSection, "USSD", "*105#");
-    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(filesIn(folder.path), files); // the copy could be a live writer's: left alone
     EXPECT_EQ(FileRegistry(folder.path).trees(), r.trees());
+}
+
+TEST(RegistryFile, TwoWritersAtOnceEachPutTheirWholeFileInPlace) {
+    TempFolder folder;
+    const std::string first(100000, 'a');
+    bool second = false;
+    // The second writer runs its whole save while the first stands before its rename.
+    EXPECT_TRUE(writeFileAtomically(folder.file(), first, 0600, [&] {
+        second = writeFileAtomically(folder.file(), "b");
+        EXPECT_EQ(contentsOf(folder.file()), "b");
+    }));
+    EXPECT_TRUE(second);
+    EXPECT_EQ(contentsOf(folder.file()), first);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A save that cannot be put in place leaves no copy behind.
+    fs::remove(folder.file());
+    fs::create_directories(folder.file() + "/in-the-way");
+    EXPECT_FALSE(writeFileAtomically(folder.file(), "c"));
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
 }
 
 TEST(RegistryFile, AReadOnlyFolderRefusesTheWriteAndLosesNothing) {
