@@ -199,6 +199,22 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Runs `run` for the baseline and for korvelin, the one that goes first taking turns from one
+// call to the next, so that neither always meets a cold or a warm machine. (baseline, korvelin).
+template <class Run>
+auto bothInTurns(bool& baselineFirst, Run run) {
+    decltype(run(kBaseline)) base, own;
+    if (baselineFirst) {
+        base = run(kBaseline);
+        own = run(kKorvelin);
+    } else {
+        own = run(kKorvelin);
+        base = run(kBaseline);
+    }
+    baselineFirst = !baselineFirst;
+    return std::pair(std::move(base), std::move(own));
+}
+
 struct StartUp {
     double seconds = 0;
     double peakRssKiB = 0;
@@ -228,15 +244,7 @@ void measureStartUp(benchmark::State& state) {
     std::vector<double> baseTime, ownTime, baseRss, ownRss;
     bool baselineFirst = true;
     for (auto _ : state) {
-        std::optional<StartUp> base, own;
-        if (baselineFirst) {
-            base = startToFirstPaint(kBaseline, sandbox);
-            own = startToFirstPaint(kKorvelin, sandbox);
-        } else {
-            own = startToFirstPaint(kKorvelin, sandbox);
-            base = startToFirstPaint(kBaseline, sandbox);
-        }
-        baselineFirst = !baselineFirst;
+        const auto [base, own] = bothInTurns(baselineFirst, [&](const Program& p) { return startToFirstPaint(p, sandbox); });
         if (!base || !own) {
             state.SkipWithError("a program never reported a painted window");
             return;
@@ -291,15 +299,7 @@ void measureIdleCpu(benchmark::State& state) {
     std::vector<double> basePercent, ownPercent, baseTotal, ownTotal;
     bool baselineFirst = true;
     for (auto _ : state) {
-        std::optional<Idle> base, own;
-        if (baselineFirst) {
-            base = idleRun(kBaseline, sandbox);
-            own = idleRun(kKorvelin, sandbox);
-        } else {
-            own = idleRun(kKorvelin, sandbox);
-            base = idleRun(kBaseline, sandbox);
-        }
-        baselineFirst = !baselineFirst;
+        const auto [base, own] = bothInTurns(baselineFirst, [&](const Program& p) { return idleRun(p, sandbox); });
         if (!base || !own) {
             state.SkipWithError("a program ended before its idle window was over");
             return;

@@ -19,20 +19,14 @@
 #include "platform/linux/pty_modem_server.h"
 #include "platform/qt/qt_message_loop.h"
 #include "platform/qt/qt_serial_device.h"
+#include "tests/error_text.h"
 
 namespace korvelin {
 namespace {
 
-constexpr const char* kCsqReply = "AT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
+using test_support::errorText;
 
-std::string errorText(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const KorvelinError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+constexpr const char* kCsqReply = "AT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
 
 // Waits, without processing messages, until the tty's input queue holds bytes (about 3 s).
 bool waitForDriverQueue(const std::string& slavePath) {

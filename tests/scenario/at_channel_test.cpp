@@ -4,9 +4,12 @@
 #include "modem/at_channel.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_serial.h"
+#include "tests/error_text.h"
 
 namespace korvelin {
 namespace {
+
+using test_support::errorText;
 
 TEST(DelayWithMessages, SleepsInTenMillisecondSlicesAndPumpsAfterEach) {
     struct Case {
@@ -90,12 +93,7 @@ TEST_F(ChannelFixture, PortOperationsAndTheirErrors) {
     port.ClearBuffers(true, true); // closed: nothing
     EXPECT_THROW(port.WriteText("AT\r\n"), KorvelinError);
     port.SetPort("COM3");
-    try {
-        port.Open();
-        FAIL();
-    } catch (const KorvelinError& e) {
-        EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 2)");
-    }
+    EXPECT_EQ(errorText([&] { port.Open(); }), "Unable to open com port (win error code: 2)");
     EXPECT_FALSE(port.Connected());
 
     port.SetPort("COM7");
@@ -108,12 +106,7 @@ TEST_F(ChannelFixture, PortOperationsAndTheirErrors) {
     EXPECT_EQ(other.open("COM7"), 5); // exclusive
 
     modem.unplug();
-    try {
-        port.WriteText("AT\r\n");
-        FAIL();
-    } catch (const KorvelinError& e) {
-        EXPECT_STREQ(e.what(), "WriteFile function failed (win error code: 31)");
-    }
+    EXPECT_EQ(errorText([&] { port.WriteText("AT\r\n"); }), "WriteFile function failed (win error code: 31)");
     port.Close();
     EXPECT_FALSE(port.Connected());
 }

@@ -3,11 +3,13 @@
 
 #include "modem/at_exchange.h"
 #include "platform/sim/sim_drives.h"
+#include "tests/error_text.h"
 #include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
 namespace {
 
+using test_support::errorText;
 using test_support::ModemRig;
 using ::testing::ElementsAre;
 using DriveType = Drives::DriveType;
@@ -103,12 +105,8 @@ TEST(FindDevicePort, TheWalkKeepsTheLastKnownInterfaceMet) {
     for (const Case& c : cases) {
         ModemRig rig;
         c.fill(rig.registry);
-        std::string error;
-        try {
-            rig.form.FindDevicePort(kPorts, RegistryRoot::LocalMachine, "DriverDesc");
-        } catch (const KorvelinError& e) {
-            error = e.what();
-        }
+        const std::string error =
+            errorText([&] { rig.form.FindDevicePort(kPorts, RegistryRoot::LocalMachine, "DriverDesc"); });
         EXPECT_EQ(toUtf8(rig.form.Label1.text()), c.label1) << c.what;
         EXPECT_EQ(rig.form.Label4.text(), c.label4) << c.what;
         EXPECT_EQ(error, c.error ? c.error : "") << c.what;

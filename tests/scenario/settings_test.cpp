@@ -10,6 +10,7 @@
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_services.h"
+#include "tests/error_text.h"
 
 namespace korvelin {
 namespace {
@@ -18,21 +19,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
+using test_support::errorText;
 
 constexpr auto kUser = RegistryRoot::CurrentUser;
 const std::string kStrKey = "Software\\Korvelin\\StrKey";
 
 RegistryValue dword(std::uint32_t v) {
     return {RegistryType::Dword, std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)}};
-}
-
-std::string errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const KorvelinError& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 // One machine; the form can be made again on it, as a restart of the program.
@@ -119,7 +112,7 @@ TEST_F(SettingsFixture, AValueOfTheWrongTypeStopsTheReadsAfterIt) {
     registry.put(kUser, kStrKey, "Cena", dword(3));
     registry.putText(kUser, kStrKey, "Balans", "120");
     registry.putText(kUser, kStrKey, "Planner", "On");
-    EXPECT_EQ(errorOf([&] { form->ApplyStoredSettings(); }), "Invalid data type for 'Cena'");
+    EXPECT_EQ(errorText([&] { form->ApplyStoredSettings(); }), "Invalid data type for 'Cena'");
     EXPECT_EQ(form->Edit2.text(), "*100#");
     EXPECT_EQ(form->Edit7.text(), "");
     EXPECT_FALSE(form->CheckBox3.checked());
@@ -141,7 +134,7 @@ TEST_F(SettingsFixture, TraffikIsSixteenBytesAtTheKeyItself) {
         SettingsStore store(&r, nullptr);
         unsigned char buffer[16] = {};
         if (c.bytes == 99) {
-            EXPECT_EQ(errorOf([&] { store.readBytes("Traffik", buffer, sizeof buffer); }),
+            EXPECT_EQ(errorText([&] { store.readBytes("Traffik", buffer, sizeof buffer); }),
                       "Invalid data type for 'Traffik'");
         } else {
             EXPECT_EQ(store.readBytes("Traffik", buffer, sizeof buffer), c.bytes);
@@ -291,7 +284,7 @@ TEST_F(SettingsFixture, AutostartOnThenOffLeavesNothingBehind) {
 
 TEST_F(SettingsFixture, ARefusedAutostartLeavesTheMarkAndNoFlag) {
     autostart.refuse = true;
-    EXPECT_EQ(errorOf([&] { form->N2.click(); }), "Failed to set data for 'Korvelin'");
+    EXPECT_EQ(errorText([&] { form->N2.click(); }), "Failed to set data for 'Korvelin'");
     EXPECT_TRUE(form->N2.checked());
     EXPECT_FALSE(registry.hasKey(kUser, "Software\\Korvelin\\StartHidden"));
     EXPECT_FALSE(form->AutostartValueExists("Korvelin")); // what the next opening of the menu shows
@@ -316,8 +309,8 @@ TEST_F(SettingsFixture, TheStartHiddenFlagReadsIntegersAndCreatesItsKey) {
 TEST_F(SettingsFixture, ARefusedWriteNamesItsValue) {
     registry.refuseWritesUnder(kUser, "Software\\Korvelin");
     form->Edit7.setText("10");
-    EXPECT_EQ(errorOf([&] { form->SaveSettings(); }), "Failed to set data for 'Balans'");
-    EXPECT_EQ(errorOf([&] { form->CheckBox1.setChecked(true); }), "Failed to set data for 'AutoInet'");
+    EXPECT_EQ(errorText([&] { form->SaveSettings(); }), "Failed to set data for 'Balans'");
+    EXPECT_EQ(errorText([&] { form->CheckBox1.setChecked(true); }), "Failed to set data for 'AutoInet'");
 }
 
 } // namespace
