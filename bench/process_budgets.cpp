@@ -262,13 +262,15 @@ void measureStartUp(benchmark::State& state) {
     state.counters["korvelin_peak_MiB"] = median(ownRss) / 1024;
     state.counters["memory_ratio"] = median(ownRss) / median(baseRss);
 }
-void StartUpToFirstPaint(benchmark::State& state) {
+// A measurement that cannot be made (a program missing, no display) ends the bench with its reason.
+void reportingErrors(benchmark::State& state, void (*measure)(benchmark::State&)) {
     try {
-        measureStartUp(state);
+        measure(state);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }
 }
+void StartUpToFirstPaint(benchmark::State& state) { reportingErrors(state, measureStartUp); }
 BENCHMARK(StartUpToFirstPaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Idle {
@@ -316,13 +318,7 @@ void measureIdleCpu(benchmark::State& state) {
     state.counters["baseline_run_cpu_ms"] = median(baseTotal);
     state.counters["korvelin_run_cpu_ms"] = median(ownTotal);
 }
-void IdleCpu(benchmark::State& state) {
-    try {
-        measureIdleCpu(state);
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-    }
-}
+void IdleCpu(benchmark::State& state) { reportingErrors(state, measureIdleCpu); }
 BENCHMARK(IdleCpu)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

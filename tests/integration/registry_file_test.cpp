@@ -16,6 +16,7 @@
 #include "platform/linux/files.h"
 #include "platform/linux/reg_text.h"
 #include "platform/linux/registry_file.h"
+#include "tests/error_text.h"
 
 namespace korvelin {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using test_support::errorText;
 
 constexpr auto kUser = RegistryRoot::CurrentUser;
 constexpr auto kMachine = RegistryRoot::LocalMachine;
@@ -224,12 +226,8 @@ TEST(RegistryFile, AFileThatCannotBeReadStaysInPlaceAndIsNeverWrittenOver) {
     const int result = runUnprivileged([&] {
         FileRegistry r(folder.path);
         SettingsStore store(&r, nullptr);
-        try {
-            store.writeText(kSettingsSection, "Cena", "4");
-        } catch (const KorvelinError&) {
-            return r.unreadableLeftInPlace() ? 0 : 1;
-        }
-        return 2;
+        if (errorText([&] { store.writeText(kSettingsSection, "Cena", "4"); }).empty()) return 2;
+        return r.unreadableLeftInPlace() ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
@@ -304,12 +302,9 @@ TEST(RegistryFile, AReadOnlyFolderRefusesTheWriteAndLosesNothing) {
     const int result = runUnprivileged([&] {
         FileRegistry r(folder.path);
         SettingsStore store(&r, nullptr);
-        try {
-            store.writeText(kSettingsSection, "USSD", "*102#");
-            return 1;
-        } catch (const KorvelinError& e) {
-            if (std::string(e.what()) != "Failed to set data for 'USSD'") return 2;
-        }
+        const std::string error = errorText([&] { store.writeText(kSettingsSection, "USSD", "*102#"); });
+        if (error.empty()) return 1;
+        if (error != "Failed to set data for 'USSD'") return 2;
         // The refused value is not kept in memory either: what is read is what the file says.
         if (store.readText(kSettingsSection, "USSD", "") != "*100#") return 3;
         store.writeText(kSettingsSection, "USSD", "*100#"); // the same text needs no write
@@ -329,12 +324,7 @@ TEST(RegistryFile, ADamagedFileThatCannotBeMovedIsNeverWrittenOver) {
         FileRegistry r(folder.path);
         if (r.unreadableKeptAs() != folder.file()) return 1;
         SettingsStore store(&r, nullptr);
-        try {
-            store.writeText(kSettingsSection, "USSD", "*102#");
-        } catch (const KorvelinError&) {
-            return 0;
-        }
-        return 2;
+        return errorText([&] { store.writeText(kSettingsSection, "USSD", "*102#"); }).empty() ? 2 : 0;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(contentsOf(folder.file()), "damaged");
