@@ -208,8 +208,8 @@ public:
     // --- discovery, mode switch, SIM readiness ---
     void FindDevicePort(const std::string& path, RegistryRoot root, const std::string& name);
     bool PortExists(const std::string& devicePath);
-    void CheckSimState();
-    void CheckSimStateAndStart();
+    bool CheckSimState();             // true when the SIM's state was read
+    bool CheckSimStateAndStart();
     void N1Click();
     void Timer2Timer();
     void Timer5Timer();

@@ -9,9 +9,22 @@ namespace {
     throw KorvelinError(std::string(what) + " (win error code: " + std::to_string(code) + ")");
 }
 
+// All program code runs on the one user-interface thread, so one count serves every wait.
+int runningWaits = 0;
+
+struct WaitRunning {
+    WaitRunning() { ++runningWaits; }
+    ~WaitRunning() { --runningWaits; }
+    WaitRunning(const WaitRunning&) = delete;
+    WaitRunning& operator=(const WaitRunning&) = delete;
+};
+
 } // namespace
 
+int waitsInProgress() { return runningWaits; }
+
 void DelayWithMessages(MessageLoop& loop, std::int32_t ms) {
+    const WaitRunning running;
     const std::uint32_t start = loop.tickCount();
     for (;;) {
         const std::uint32_t now = loop.tickCount();

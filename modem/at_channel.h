@@ -14,6 +14,10 @@ namespace korvelin {
 // wait always ends with one more pass after its time is up; 0 or less is one pass.
 void DelayWithMessages(MessageLoop& loop, std::int32_t ms);
 
+// How many waits are running now, one inside another: a handler that runs inside another
+// handler's wait sees 1 or more, one that runs straight from the main loop sees 0.
+int waitsInProgress();
+
 // The modem's AT serial port. Its line settings are fixed (115200 8N1, no flow control,
 // DTR and RTS off); only the port name changes at run time.
 class ComPort {

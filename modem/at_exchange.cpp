@@ -8,14 +8,22 @@ std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control*
     MessageLoop& loop = form.platform.loop;
     const std::string line = std::string(query.command) + "\r\n";
     for (int tries = 0; tries < query.maxTries; ++tries) {
+        // The exit has closed the port: a write now would only report that.
+        if (loop.quitRequested()) break;
         form.ComPort.WriteText(line);
         DelayWithMessages(loop, query.waitMs);
         std::string value = CutReply(query.cut, form.Memo1.text(), query.marker, query.end);
         if (target) target->setText(value);
         if (query.usable(value)) return value;
-        if (loop.quitRequested()) break;
     }
     return std::nullopt;
+}
+
+bool letPortGoUnlessInUse(TForm1& form) {
+    const bool sessionRuns = form.Button3.visible();
+    if (sessionRuns || waitsInProgress() > 0) return false;
+    form.ComPort.Close();
+    return true;
 }
 
 bool openQuietly(ComPort& port) {

@@ -33,8 +33,13 @@ struct AtQuery {
 
 // Write, wait, cut, repeat: puts each cut into `target` when one is given and returns the
 // first usable value. Gives up with nullopt after the query's tries, or at once (after the
-// current wait) when the application is asked to end.
+// current wait, and before writing anything more) when the application is asked to end.
 std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control* target = nullptr);
+
+// After a query gave up: closes the port, unless something else still uses it, a session or
+// an exchange whose wait this handler runs inside. Pulling the port from under them would
+// fail their next write. Answers whether the port was closed.
+bool letPortGoUnlessInUse(TForm1& form);
 
 // Opens the port when it is closed. The open's own error is not shown: the callers report a
 // port that cannot be opened in their own way. Answers whether the port is open now.

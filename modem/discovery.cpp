@@ -62,21 +62,28 @@ void askForCode(TForm1& f, const char* balloon) {
     f.N17.setChecked(true);
 }
 
-void checkSim(TForm1& f, bool pressStart) {
-    if (!openQuietly(f.ComPort)) return;
+// Answers whether the SIM's state was read; false when the port could not be opened or the
+// SIM gave no state within the tries.
+bool checkSim(TForm1& f, bool pressStart) {
+    if (!openQuietly(f.ComPort)) return false;
     setEnabled({&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6}, false);
     const std::optional<std::string> state = runQuery(f, kSimStateQuery, &f.Memo2);
     if (!state) {
-        if (f.platform.loop.quitRequested()) return;
-        // The port is let go, so that nothing holds a modem whose SIM never answered.
+        if (f.platform.loop.quitRequested()) return false;
         f.ShowTrayBalloon("", ansi(kSimSilent));
-        f.ComPort.Close();
-        return;
+        // Nothing holds a modem whose SIM never answered, so that a later look finds the
+        // port free; but a session started meanwhile, or an exchange this check runs
+        // inside, keeps it.
+        letPortGoUnlessInUse(f);
+        return false;
     }
-    if (*state == "SIM PIN") return askForCode(f, "Введите PIN код !");
-    if (*state == "SIM PUK") return askForCode(f, "Введите PUK код !");
+    if (*state == "SIM PIN" || *state == "SIM PUK") {
+        askForCode(f, *state == "SIM PIN" ? "Введите PIN код !" : "Введите PUK код !");
+        return true;
+    }
     // "READY", and any other state of that length, lets the session start.
     simReady(f, pressStart);
+    return true;
 }
 
 } // namespace
@@ -107,9 +114,9 @@ bool TForm1::PortExists(const std::string& devicePath) {
     return platform.serial.probe(devicePath);
 }
 
-void TForm1::CheckSimState() { checkSim(*this, false); }
+bool TForm1::CheckSimState() { return checkSim(*this, false); }
 
-void TForm1::CheckSimStateAndStart() { checkSim(*this, true); }
+bool TForm1::CheckSimStateAndStart() { return checkSim(*this, true); }
 
 // "Вкл. Модем": opens the door of every CD-ROM drive that holds a modem CD volume, which
 // switches the stick into modem mode, and waits for its port.
@@ -140,14 +147,14 @@ void TForm1::EjectCdDrive(const std::string& drive) {
 }
 
 // Automatic bring-up, every 5 s: the SIM check with START once the port is there, else
-// another look for the modem CD volume.
+// another look for the modem CD volume. A SIM that gave no state may still become ready, so
+// the bring-up goes on looking until the check has read it or a session runs.
 void TForm1::Timer2Timer() {
     if (!PortExists(devicePathOf(Edit8.text()))) {
         N1.click();
         return;
     }
-    CheckSimStateAndStart();
-    Timer2.setEnabled(false);
+    if (CheckSimStateAndStart() || Button3.visible()) Timer2.setEnabled(false);
 }
 
 // After the mode switch, every 5 s: the SIM check once the port is there.

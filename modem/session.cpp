@@ -67,7 +67,7 @@ void setLamps(TForm1& f, const char* picture) {
     f.Image2.setPicture(picture);
 }
 
-// The port could not be used: red lamps, a balloon, and the port closed again.
+// The port could not be opened: red lamps, a balloon, and the port closed again.
 void reportPortFailure(TForm1& f, const char* text) {
     setLamps(f, kLampError);
     f.ShowTrayBalloon("", ansi(text));
@@ -105,7 +105,9 @@ void TForm1::Button1Click() {
 
     if (!QuerySignal()) {
         if (platform.loop.quitRequested()) return;
-        reportPortFailure(*this, kModemSilent);
+        setLamps(*this, kLampError);
+        ShowTrayBalloon("", ansi(kModemSilent));
+        letPortGoUnlessInUse(*this);
         Edit8.setEnabled(true);
         return;
     }
