@@ -51,7 +51,15 @@ void ComPort::SetPort(const std::string& name) {
 
 void ComPort::Open() {
     if (Connected()) return;
-    if (const int code = device_.open(port_)) fail("Unable to open com port", code);
+    const int code = device_.open(port_);
+    if (!code) return;
+    switch (device_.failedOpenStage()) {
+    case SerialDevice::OpenStage::QueueSizes: fail("SetupComm function failed", code);
+    case SerialDevice::OpenStage::LineSettings: fail("SetCommState function failed", code);
+    case SerialDevice::OpenStage::Timeouts: fail("SetCommTimeouts failed", code);
+    case SerialDevice::OpenStage::Device: break;
+    }
+    fail("Unable to open com port", code);
 }
 
 void ComPort::Close() { device_.close(); }

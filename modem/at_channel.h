@@ -27,7 +27,9 @@ public:
     const std::string& Port() const { return port_; }
     // A rename while open closes the port and opens it under the new name.
     void SetPort(const std::string& name);
-    // Nothing when open; throws "Unable to open com port (win error code: N)" on failure.
+    // Nothing when open; throws "Unable to open com port (win error code: N)" when the device
+    // cannot be opened, or the text of the setting it refused: "SetupComm function failed",
+    // "SetCommState function failed" or "SetCommTimeouts failed", with the same suffix.
     void Open();
     // Nothing when closed; discards what is still queued.
     void Close();

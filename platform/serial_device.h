@@ -29,9 +29,16 @@ class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
 
+    // Where a failed open stopped: at the device itself, or at a setting the device refused
+    // once it was open (it is closed again then): the driver's queue sizes, the line settings
+    // (speed, framing, flow control) or the read and write timing.
+    enum class OpenStage { Device, QueueSizes, LineSettings, Timeouts };
+
     // Opens the port named `portName` (e.g. "COM5") exclusively at 115200 8N1, no flow
     // control, DTR and RTS off.
     virtual int open(const std::string& portName) = 0;
+    // Where the last open that failed stopped; a realisation that cannot tell says Device.
+    virtual OpenStage failedOpenStage() const { return OpenStage::Device; }
     // Stops watching the line, discards queued bytes, closes. Nothing when closed.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -43,13 +43,22 @@ int QtSerialDevice::windowsError(QSerialPort::SerialPortError error) {
     }
 }
 
-int QtSerialDevice::openExclusive(QSerialPort& port, const QString& devicePath) {
+int QtSerialDevice::openExclusive(QSerialPort& port, const QString& devicePath, OpenStage* stage) {
+    *stage = OpenStage::Device;
     port.setPortName(devicePath);
     const bool configured = port.setBaudRate(QSerialPort::Baud115200) && port.setDataBits(QSerialPort::Data8) &&
                             port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
                             port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) return kDeviceNotFunctioning;
-    if (!port.open(QIODevice::ReadWrite)) return windowsError(port.error());
+    if (!configured) {
+        *stage = OpenStage::LineSettings;
+        return kDeviceNotFunctioning;
+    }
+    if (!port.open(QIODevice::ReadWrite)) {
+        // Only the settings applied once the device is open (not a serial line, a setting it
+        // does not take) fail as an unsupported operation; the opening itself never does.
+        if (port.error() == QSerialPort::UnsupportedOperationError) *stage = OpenStage::LineSettings;
+        return windowsError(port.error());
+    }
     // TIOCEXCL does not stop root, and the lock file only works where the lock folder is
     // writable: a lock on the open device itself holds for every process.
     if (::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) != 0) {
@@ -65,10 +74,11 @@ int QtSerialDevice::openExclusive(QSerialPort& port, const QString& devicePath) 
 
 int QtSerialDevice::open(const std::string& portName) {
     if (isOpen()) return 0;
+    openStage_ = OpenStage::Device;
     const std::string device = resolvePort(portsFolder(), portName);
     if (device.empty()) return kFileNotFound;
     auto port = std::make_unique<QSerialPort>();
-    if (const int code = openExclusive(*port, QString::fromStdString(device))) return code;
+    if (const int code = openExclusive(*port, QString::fromStdString(device), &openStage_)) return code;
     // A freshly opened COM port starts with empty queues; a pty may hold old bytes.
     port->clear(QSerialPort::AllDirections);
     port->clearError();
@@ -156,7 +166,8 @@ bool QtSerialDevice::probe(const std::string& devicePath) {
     const std::string device = resolvePort(portsFolder(), portNameOfDevicePath(devicePath));
     if (device.empty()) return false;
     QSerialPort port;
-    return openExclusive(port, QString::fromStdString(device)) == 0; // closed again on return
+    OpenStage stage;
+    return openExclusive(port, QString::fromStdString(device), &stage) == 0; // closed again on return
 }
 
 // The device went away under the open port (a stick pulled out, a pty master closed). As a

@@ -23,6 +23,11 @@ namespace korvelin {
 //   5   busy or denied: held by another open (ours included), no permission
 //   6   I/O on a port that is not open
 //   31  the device stopped working: read, write, purge or settings failed, or it vanished
+//
+// An open that fails once the device is open tells its stage (failedOpenStage): QSerialPort
+// sets the line settings and the read timing in one step and has no queue sizes, so a refusal
+// there is LineSettings; a failure it reports as anything but an unsupported operation (an
+// I/O error of the settings call, say) cannot be told from one of the device and is Device.
 class QtSerialDevice : public SerialDevice {
 public:
     // `folder` empty: the user's folder (defaultPortsFolder()); tests give their own.
@@ -30,6 +35,7 @@ public:
     ~QtSerialDevice() override;
 
     int open(const std::string& portName) override;
+    OpenStage failedOpenStage() const override { return openStage_; }
     void close() override;
     bool isOpen() const override;
     int write(const std::string& bytes) override;
@@ -42,8 +48,9 @@ public:
     static int windowsError(QSerialPort::SerialPortError error);
 
 private:
-    // Opens `devicePath` exclusively with the fixed line settings; 0 or the error number.
-    static int openExclusive(QSerialPort& port, const QString& devicePath);
+    // Opens `devicePath` exclusively with the fixed line settings; 0 or the error number, and
+    // in `stage` where a failure stopped.
+    static int openExclusive(QSerialPort& port, const QString& devicePath, OpenStage* stage);
     std::string portsFolder() const;
     void receive();
     int writeAll(const std::string& bytes);
@@ -52,6 +59,7 @@ private:
 
     std::string portsFolder_;
     std::unique_ptr<QSerialPort> port_;
+    OpenStage openStage_ = OpenStage::Device;
     bool gone_ = false;      // the device vanished while open: every operation fails
     bool receiving_ = false;   // inside the port's readyRead
     bool writing_ = false;     // inside write(), where QSerialPort may read and signal

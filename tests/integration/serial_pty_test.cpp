@@ -177,6 +177,18 @@ TEST_F(PtyChannel, TheMasterClosingMidExchangeFailsTheNextWrite) {
     EXPECT_FALSE(port.Connected());
 }
 
+// A device that opens but is no serial line refuses the line settings, and says so.
+TEST(QtSerialOpen, ADeviceThatIsNoSerialLineRefusesTheLineSettings) {
+    QTemporaryDir folder;
+    std::string error;
+    ASSERT_TRUE(linkPort(folder.path().toStdString(), "COM6", "/dev/null", &error)) << error;
+    QtSerialDevice device(folder.path().toStdString());
+    ComPort port(device);
+    port.SetPort("COM6");
+    EXPECT_EQ(errorText([&] { port.Open(); }), "SetCommState function failed (win error code: 31)");
+    EXPECT_FALSE(port.Connected());
+}
+
 #ifdef KORVELIN_MODEM_SIM
 // The tool as a user runs it: prints its pty, links COM9, answers, and cleans up on SIGTERM.
 TEST(ModemSimTool, ServesCom9AndRemovesItsLinkOnSigterm) {

@@ -5,6 +5,7 @@
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_serial.h"
 #include "tests/error_text.h"
+#include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
 namespace {
@@ -139,6 +140,28 @@ TEST_F(ChannelFixture, RenamingAnOpenPortReopensIt) {
     EXPECT_TRUE(port.Connected());
     EXPECT_FALSE(bus.held("COM7"));
     EXPECT_TRUE(bus.held("COM8"));
+}
+
+// A device that opens but refuses a setting is closed again, and the open names what it refused.
+TEST(ComPortOpen, ARefusedSettingIsNamedInTheError) {
+    using Stage = SerialDevice::OpenStage;
+    const struct {
+        Stage refused;
+        const char* error;
+    } cases[] = {
+        {Stage::QueueSizes, "SetupComm function failed (win error code: 31)"},
+        {Stage::LineSettings, "SetCommState function failed (win error code: 31)"},
+        {Stage::Timeouts, "SetCommTimeouts failed (win error code: 31)"},
+    };
+    for (const auto& c : cases) {
+        test_support::ModemRig rig;
+        rig.modem.refusesSetting = c.refused;
+        EXPECT_EQ(errorText([&] { rig.form.ComPort.Open(); }), c.error);
+        EXPECT_FALSE(rig.form.ComPort.Connected()) << c.error;
+        // A port that is not there at all is still the open's own failure.
+        rig.modem.ports.clear();
+        EXPECT_EQ(errorText([&] { rig.form.ComPort.Open(); }), "Unable to open com port (win error code: 2)");
+    }
 }
 
 } // namespace

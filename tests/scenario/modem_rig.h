@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     std::function<std::string(const std::string& command)> answerFor;
     int latencyMs = 20;
     bool unplugged = false;                     // present but gone: writes and purges fail
+    // The device opens but refuses this setting; the open fails with 31 (device failed).
+    std::optional<OpenStage> refusesSetting;
 
     struct Line {
         std::int64_t at;
@@ -51,11 +54,17 @@ public:
 
     int open(const std::string& portName) override {
         if (open_) return 0;
+        stage_ = OpenStage::Device;
         if (!ports.count(portName) || unplugged) return 2;
+        if (refusesSetting) {
+            stage_ = *refusesSetting;
+            return 31;
+        }
         open_ = true;
         name_ = portName;
         return 0;
     }
+    OpenStage failedOpenStage() const override { return stage_; }
     void close() override {
         if (!open_) return;
         open_ = false;
@@ -118,6 +127,7 @@ private:
 
     sim::SimLoop& loop_;
     bool open_ = false;
+    OpenStage stage_ = OpenStage::Device;
     std::string name_;
     std::uint64_t session_ = 0;
     std::string pending_;
