@@ -71,6 +71,7 @@ struct X11HotKeys::Impl {
     std::uint16_t numLockMask = XCB_MOD_MASK_2;
     std::unique_ptr<QSocketNotifier> notifier;
     std::map<int, Grab> grabs;
+    bool readQueued = false; // a read of the queued events waits for the message loop
 
     // The locks are left out when matching, so a hotkey works whatever NumLock and CapsLock say.
     std::uint16_t lockFree(std::uint16_t state) const {
@@ -78,6 +79,7 @@ struct X11HotKeys::Impl {
     }
 
     void readEvents() {
+        readQueued = false;
         while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
             XcbPtr<xcb_generic_event_t> event(raw);
             if ((event->response_type & 0x7f) != XCB_KEY_PRESS) continue;
@@ -148,8 +150,14 @@ bool X11HotKeys::grab(int id, int modifiers, char key, std::function<void()> onP
     }
     if (grab.taken.empty()) return false;
     impl_->grabs[id] = std::move(grab);
-    // Replies waited for above may have pulled key events into the queue ahead of the notifier.
-    impl_->readEvents();
+    // Replies waited for above may have pulled key events into the queue, where the notifier
+    // never sees them. They are read from the message loop, as every key is: a grab runs in
+    // the start-up, before the settings a hotkey's action relies on are in place.
+    if (!impl_->readQueued) {
+        impl_->readQueued = true;
+        QMetaObject::invokeMethod(impl_->notifier.get(), [impl = impl_.get()] { impl->readEvents(); },
+                                  Qt::QueuedConnection);
+    }
     return true;
 }
 

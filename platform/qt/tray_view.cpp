@@ -12,22 +12,23 @@
 namespace korvelin {
 namespace {
 
-// Tray hosts of the StatusNotifierItem kind (Plasma, the AppIndicator extension) report a single
-// activation and never a double click; Qt talks to them when their watcher is on the session bus.
-bool trayHostReportsNoDoubleClick() {
+// Qt talks to tray hosts of the StatusNotifierItem kind (Plasma, the AppIndicator extension) when
+// their watcher is on the session bus.
+bool statusNotifierWatcherRuns() {
     const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     return bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 } // namespace
 
-TrayView::TrayView(TForm1& form) : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)) {
+TrayView::TrayView(TForm1& form)
+    : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)), statusNotifierHost_(statusNotifierWatcherRuns()) {
     menu_->setObjectName(QStringLiteral("PopupMenu1"));
     fill(menu_, form_.PopupMenu1);
     icon_->setContextMenu(menu_);
     QObject::connect(menu_, &QMenu::aboutToShow, this, [this] { form_.dispatcher.run([this] { form_.PopupMenu1Popup(); }); });
     const QSystemTrayIcon::ActivationReason opening =
-        trayHostReportsNoDoubleClick() ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
+        statusNotifierHost_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
     QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this, opening](QSystemTrayIcon::ActivationReason reason) {
         if (reason == opening) form_.dispatcher.run([this] { form_.e1Click(); });
     });
@@ -93,9 +94,14 @@ void TrayView::bindIcon() {
         const TrayIcon::Balloon& balloon = tray.balloon();
         if (balloon.serial == balloonSerial_) return;
         balloonSerial_ = balloon.serial;
-        // An empty text only takes the shown balloon away, so there is nothing to show.
-        if (!balloon.text.empty())
+        if (!balloon.text.empty()) {
             icon_->showMessage(fromCore(balloon.title), fromCore(balloon.text), icon_->icon(), balloon.timeoutMs);
+            return;
+        }
+        // An empty text only takes the balloon that is showing away: Qt's own balloon goes
+        // when it is asked for one with neither title nor text. A StatusNotifierItem host
+        // shows notifications that Qt cannot take back, and would show an empty one.
+        if (!statusNotifierHost_) icon_->showMessage(QString(), QString(), QIcon(), 0);
     };
     update();
     form_.CoolTrayIcon1.addObserver([guard = QPointer<QSystemTrayIcon>(icon_), update] {

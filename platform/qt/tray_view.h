@@ -30,6 +30,9 @@ private:
     TForm1& form_;
     QMenu* menu_;
     QSystemTrayIcon* icon_;
+    // Such a host reports a single activation and never a double click, and keeps its
+    // notifications out of Qt's reach.
+    bool statusNotifierHost_;
     int balloonSerial_ = 0;
 };
 

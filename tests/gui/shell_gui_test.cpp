@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -145,33 +148,81 @@ TEST_F(GuiTest, TheWindowKeepsItsClientSizeAndTheStatusFramesTheirPlaces) {
     EXPECT_EQ(form.Form1.clientHeight(), 143);
 }
 
-// SIGTERM (the session's end) asks the application to end; its window and its tray icon,
-// docked in a tray host as on a desktop, and its balloon do not hold it up.
-TEST_F(GuiTest, SigtermEndsTheApplicationWithItsWindowTrayIconAndBalloonUp) {
-    QProcess trayHost;
-    if (QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("trayer").isEmpty()) {
-        trayHost.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
-        waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+// A balloon of Qt's own is on screen.
+bool balloonShown() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return w->inherits("QBalloonTip") && w->isVisible(); });
+}
+
+// A panel's tray, as a desktop has one, for the tests that need the icon docked on screen.
+class TrayHost {
+public:
+    ~TrayHost() {
+        process_.kill();
+        process_.waitForFinished();
     }
-    Form1View view(form);
+    // Empty when the tray is up; otherwise why there is none.
+    std::string start() {
+        if (QGuiApplication::platformName() != "xcb") return "no X display";
+        if (QStandardPaths::findExecutable("trayer").isEmpty()) return "trayer missing";
+        process_.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
+        if (!waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) return "the tray did not come up";
+        return {};
+    }
+
+private:
+    QProcess process_;
+};
+
+// Starts the tray host, or fails (on CI, which installs every tool, and where trayer is there
+// but its tray did not come up) or skips the test; the test returns when it is not up.
+void startTrayHost(TrayHost& host) {
+    const std::string whyNot = host.start();
+    if (whyNot.empty()) return;
+    if (qEnvironmentVariableIsSet("CI") || whyNot == "the tray did not come up") FAIL() << whyNot;
+    GTEST_SKIP() << whyNot;
+}
+
+// SIGTERM (the session's end) runs the program's exit, which ends the application; its window,
+// its tray icon docked in a tray host and its balloon do not hold it up.
+TEST_F(GuiTest, SigtermEndsTheApplicationThroughItsExitWithItsWindowTrayIconAndBalloonUp) {
+    TrayHost trayHost;
+    startTrayHost(trayHost);
+    if (HasFatalFailure() || IsSkipped()) return;
+    QTemporaryDir folder;
+    QtDesktop qtDesktop(folder.path().toStdString());
+    Platform desktopPlatform{loop, serial, &qtDesktop};
+    TForm1 program(desktopPlatform);
+    std::vector<std::string> steps;
+    program.stepHook = [&](std::string_view step) { steps.emplace_back(step); };
+    Form1View view(program);
+    TrayView tray(program);
+    int exitCode = -1;
+    RunKorvelin(program, [&] {
+        ASSERT_TRUE(waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(tray.icon()->isVisible());
+        program.ShowTrayBalloon("", ansi("Ждите..."));
+        ASSERT_TRUE(waitFor(balloonShown));
+        QTimer::singleShot(0, [] { raise(SIGTERM); });
+        QTimer::singleShot(3000, [] { QCoreApplication::exit(1); }); // the loop did not end
+        exitCode = loop.run();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Quit"), 1) << "through the program's exit";
+}
+
+// An empty text takes the balloon that is showing away, whatever comes next.
+TEST_F(GuiTest, ABalloonWithAnEmptyTextTakesTheOneShowingAway) {
+    TrayHost trayHost;
+    startTrayHost(trayHost);
+    if (HasFatalFailure() || IsSkipped()) return;
     TrayView tray(form);
     form.CoolTrayIcon1.setVisible(true);
-    form.Form1.setVisible(true);
-    waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
     form.ShowTrayBalloon("", ansi("Ждите..."));
-    waitFor([] {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(),
-                           [](QWidget* w) { return w->inherits("QBalloonTip") && w->isVisible(); });
-    });
-    QTemporaryDir lockFolder;
-    QtDesktop qtDesktop(lockFolder.path().toStdString());
-    qtDesktop.setSessionEndHandler([&] { loop.quit(); });
-    QTimer::singleShot(0, [] { raise(SIGTERM); });
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(1); }); // the loop did not end
-    EXPECT_EQ(app.exec(), 0);
-    trayHost.kill();
-    trayHost.waitForFinished();
+    ASSERT_TRUE(waitFor(balloonShown));
+    form.ShowTrayBalloon("", "");
+    EXPECT_TRUE(waitFor([] { return !balloonShown(); }, 2000)) << "its own timeout is 10 s";
 }
 
 // The session manager's "die" reaches the application as Qt's Quit event: the session's end,
@@ -357,7 +408,11 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
     emit tray.icon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(form.Form1.visible());
 
+    // Each opening marks "Автозагрузка" from the autostart entry (there is none here).
+    form.N2.setChecked(true);
     menu->popup({100, 100});
+    EXPECT_FALSE(form.N2.checked());
+    EXPECT_FALSE(menu->findChild<QAction*>("N2")->isChecked());
     if (waitFor([&] { return menu->isVisible(); })) saveArtefact(*menu, "tray-menu");
     menu->hide();
 }
@@ -409,6 +464,23 @@ TEST_F(GuiTest, TheErrorBoxIsModalWhileTimersKeepRunning) {
     EXPECT_EQ(text, QString::fromUtf8("Нет связи."));
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_GE(ticks - ticksBefore, 5); // the timer ticked all the while the box was up
+}
+
+// A key pressed while keys are being grabbed (the start-up grabs them) runs its action from the
+// message loop, never inside the grab.
+TEST_F(GuiTest, AHotKeyPressedWhileKeysAreGrabbedWaitsForTheMessageLoop) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "xdotool missing";
+        GTEST_SKIP() << "xdotool missing";
+    }
+    X11HotKeys keys;
+    int presses = 0;
+    ASSERT_TRUE(keys.grab(5, Desktop::kAlt, '5', [&] { ++presses; }));
+    QProcess::execute("xdotool", {"key", "alt+5"}); // no message is processed meanwhile
+    ASSERT_TRUE(keys.grab(6, Desktop::kAlt, '6', [] {}));
+    EXPECT_EQ(presses, 0);
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }));
 }
 
 TEST_F(GuiTest, AnX11HotKeyReachesItsAction) {
