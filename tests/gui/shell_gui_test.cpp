@@ -155,6 +155,10 @@ bool balloonShown() {
                        [](QWidget* w) { return w->inherits("QBalloonTip") && w->isVisible(); });
 }
 
+// The icon sits in the tray host's panel. A balloon shown before that is taken away when the
+// icon moves into the panel.
+bool docked(const TrayView& tray) { return tray.icon()->geometry().topLeft() != QPoint(0, 0); }
+
 // A panel's tray, as a desktop has one, for the tests that need the icon docked on screen.
 class TrayHost {
 public:
@@ -201,7 +205,7 @@ TEST_F(GuiTest, SigtermEndsTheApplicationThroughItsExitWithItsWindowTrayIconAndB
     int exitCode = -1;
     RunKorvelin(program, [&] {
         ASSERT_TRUE(waitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
-        ASSERT_TRUE(tray.icon()->isVisible());
+        ASSERT_TRUE(waitFor([&] { return docked(tray); }));
         program.ShowTrayBalloon("", ansi("Ждите..."));
         ASSERT_TRUE(waitFor(balloonShown));
         QTimer::singleShot(0, [] { raise(SIGTERM); });
@@ -219,6 +223,7 @@ TEST_F(GuiTest, ABalloonWithAnEmptyTextTakesTheOneShowingAway) {
     if (HasFatalFailure() || IsSkipped()) return;
     TrayView tray(form);
     form.CoolTrayIcon1.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return docked(tray); }));
     form.ShowTrayBalloon("", ansi("Ждите..."));
     ASSERT_TRUE(waitFor(balloonShown));
     form.ShowTrayBalloon("", "");
