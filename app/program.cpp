@@ -11,7 +11,7 @@ int RunKorvelin(TForm1& form, const std::function<void()>& runMessageLoop) {
         form.dispatcher.setReporter([desktop](const std::string& text) {
             desktop->showErrorBox(kApplicationTitle, text);
         });
-        // The session's end (or SIGTERM) clicks "Выход" once, as a handled window message.
+        // The session's end (or SIGTERM) comes as a handled window message.
         desktop->setSessionEndHandler([&form] { form.dispatcher.run([&form] { form.EndSession(true); }); });
     }
 

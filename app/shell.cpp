@@ -197,8 +197,10 @@ void TForm1::SystemCommandClose() {
     Form1.setClientHeight(kCompactHeight);
 }
 
+// The session's end runs the exit once: a request that comes again while the program is
+// already ending (SIGTERM after the session manager's) is not a second exit.
 void TForm1::EndSession(bool ending) {
-    if (ending) Exit1.click();
+    if (ending && !platform.loop.quitRequested()) Exit1.click();
 }
 
 // A new balloon replaces the one shown at once; balloons are not queued.

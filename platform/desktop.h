@@ -38,8 +38,9 @@ public:
     // Keeps the program's windows off the taskbar and the pager.
     virtual void hideTaskbarEntry() = 0;
 
-    // `handler` runs once, on the user-interface thread, when the session ends or the program
-    // is asked to terminate.
+    // `handler` runs on the user-interface thread when the session ends or the program is asked
+    // to terminate; one end may come more than once (SIGTERM after the session manager's
+    // request), and the program acts on the first.
     virtual void setSessionEndHandler(std::function<void()> handler) = 0;
 };
 

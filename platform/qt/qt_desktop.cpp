@@ -122,9 +122,7 @@ void QtDesktop::hideTaskbarEntry() {
 void QtDesktop::setSessionEndHandler(std::function<void()> handler) { sessionEnd_ = std::move(handler); }
 
 void QtDesktop::endSession() {
-    if (sessionEnded_ || !sessionEnd_) return;
-    sessionEnded_ = true;
-    sessionEnd_();
+    if (sessionEnd_) sessionEnd_();
 }
 
 } // namespace korvelin

@@ -39,7 +39,6 @@ private:
     std::unique_ptr<TerminationSignal> termination_;
     QPointer<QObject> quitHook_; // a child of the application object, removed with the desktop
     std::function<void()> sessionEnd_;
-    bool sessionEnded_ = false;
 };
 
 } // namespace korvelin

@@ -45,9 +45,7 @@ std::vector<int> SimDesktop::registeredHotKeys() const {
 }
 
 void SimDesktop::endSession() {
-    if (sessionEnded_ || !sessionEnd_) return;
-    sessionEnded_ = true;
-    sessionEnd_();
+    if (sessionEnd_) sessionEnd_();
 }
 
 } // namespace korvelin::sim

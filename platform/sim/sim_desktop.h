@@ -46,7 +46,7 @@ public:
     bool press(int modifiers, char key);
     // The ids registered now, in order.
     std::vector<int> registeredHotKeys() const;
-    // The session ends (SIGTERM, the session manager); the handler runs once however often.
+    // The session ends (SIGTERM, the session manager); the handler runs at each request.
     void endSession();
     // The instance lock names held on the machine.
     const std::set<std::string>& heldLocks() const { return machine_->locks; }
@@ -65,7 +65,6 @@ private:
     std::shared_ptr<Machine> machine_;
     std::map<int, HotKey> hotKeys_;
     std::function<void()> sessionEnd_;
-    bool sessionEnded_ = false;
 };
 
 } // namespace korvelin::sim

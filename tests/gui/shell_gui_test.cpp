@@ -231,8 +231,9 @@ TEST_F(GuiTest, ABalloonWithAnEmptyTextTakesTheOneShowingAway) {
 }
 
 // The session manager's "die" reaches the application as Qt's Quit event: the session's end,
-// handled once however often it comes, and never the window-closing quit of Qt itself.
-TEST_F(GuiTest, ThePlatformsRequestToTerminateEndsTheSessionOnce) {
+// each time it comes (the program acts on the first), and never the window-closing quit of Qt
+// itself.
+TEST_F(GuiTest, ThePlatformsRequestToTerminateEndsTheSession) {
     QTemporaryDir lockFolder;
     int ends = 0;
     QtDesktop qtDesktop(lockFolder.path().toStdString());
@@ -241,7 +242,7 @@ TEST_F(GuiTest, ThePlatformsRequestToTerminateEndsTheSessionOnce) {
         QEvent quit(QEvent::Quit);
         EXPECT_TRUE(QCoreApplication::sendEvent(qApp, &quit));
     }
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ends, 2);
 }
 
 TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {

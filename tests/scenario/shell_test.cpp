@@ -31,10 +31,17 @@ struct Instance {
 
     // The program starts with the session (its autostart entry exists).
     void startWithSession() { autostart.entries["Korvelin"] = autostart.exePath; }
-    // The modem's port is plugged in and stored as the port to use.
+    // The modem is plugged in: its AT port is COM5, which the device scan finds (no port is stored).
     void plugModem() {
         bus.attach("COM5", modem);
-        registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "COM", "COM5");
+        const std::string key =
+            "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E978-E325-11CE-BFC1-08002BE10318}\\0001";
+        registry.putText(RegistryRoot::LocalMachine, key, "DriverDesc", "ZTE NMEA Device");
+        registry.putText(RegistryRoot::LocalMachine, key, "AssignedPortForQCDevice", "COM5");
+    }
+    // Every start is hidden, as while the program starts with the session.
+    void storeStartHidden() {
+        registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StartHidden", "StartHidden", "1");
     }
 
     sim::SimSerialBus& bus;
@@ -72,8 +79,9 @@ struct StartState {
     int height;
     bool n17;
     bool start;
-    bool pinControls;
+    bool pinControls; // all five PIN controls enabled (else all five disabled)
     bool timer2;
+    const char* port; // Edit8: the scanned port, with none stored
 };
 
 TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
@@ -89,14 +97,14 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
     };
     const Case cases[] = {
         {"by hand, modem present", false, true, false, {"PortExists", "PortExists", "CheckSimState", "CreateForm2"},
-         {263, true, true, true, false}},
+         {263, true, true, true, false, "COM5"}},
         {"by hand, no modem", false, false, false, {"PortExists", "PortExists", "CreateForm2"},
-         {263, true, false, true, false}},
+         {263, true, false, true, false, ""}},
         {"with the session, modem present", true, true, false, {"PortExists", "CheckSimState", "CreateForm2"},
-         {143, false, false, false, false}},
+         {143, false, false, false, false, "COM5"}},
         {"with the session, no modem", true, false, false, {"PortExists", "CreateForm2"},
-         {143, false, false, false, false}},
-        {"with the session, АвтоСтарт on", true, true, true, {"CreateForm2"}, {143, false, false, false, true}},
+         {143, false, false, false, false, ""}},
+        {"with the session, АвтоСтарт on", true, true, true, {"CreateForm2"}, {143, false, false, false, true, "COM5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,11 +116,16 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
         if (c.autostart) instance.startWithSession();
         if (c.port) instance.plugModem();
         std::optional<StartState> state;
+        int pinControlsEnabled = -1;
+        std::string port;
         instance.onStep = [&](std::string_view step) {
             if (step == "AutostartValueExists" && c.autoModem) f.N3.setChecked(true); // as stored
-            if (!state && (step == "CheckSimState" || step == "CreateForm2"))
-                state = StartState{f.Form1.clientHeight(), f.N17.checked(), f.Button1.enabled(), f.Edit1.enabled(),
-                                   f.Timer2.enabled()};
+            if (state || (step != "CheckSimState" && step != "CreateForm2")) return;
+            state = StartState{f.Form1.clientHeight(), f.N17.checked(), f.Button1.enabled(), false, f.Timer2.enabled(), ""};
+            pinControlsEnabled = 0;
+            for (const Control* pin : std::initializer_list<const Control*>{&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6})
+                pinControlsEnabled += pin->enabled();
+            port = f.Edit8.text();
         };
         bool shownInLoop = false;
         RunKorvelin(f, [&] {
@@ -129,8 +142,9 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
         EXPECT_EQ(state->height, c.state.height);
         EXPECT_EQ(state->n17, c.state.n17);
         EXPECT_EQ(state->start, c.state.start);
-        EXPECT_EQ(state->pinControls, c.state.pinControls);
+        EXPECT_EQ(pinControlsEnabled, c.state.pinControls ? 5 : 0);
         EXPECT_EQ(state->timer2, c.state.timer2);
+        EXPECT_EQ(port, c.state.port) << "the scanned port, once the stored settings are applied";
         EXPECT_TRUE(shownInLoop);
         EXPECT_EQ(caseDesktop.taskbarHides, 1);
         EXPECT_TRUE(f.CoolTrayIcon1.visible());
@@ -153,6 +167,8 @@ TEST_F(ShellTest, ASecondInstanceEndsAtOnceShowingAndWritingNothing) {
         EXPECT_FALSE(second.form.CoolTrayIcon1.visible());
         EXPECT_TRUE(secondDesktop.registeredHotKeys().empty());
         EXPECT_TRUE(secondDesktop.messageBoxes.empty());
+        EXPECT_TRUE(second.registry.writes().empty());
+        EXPECT_TRUE(second.autostart.entries.empty());
         // The first instance is not told and keeps its hotkeys.
         EXPECT_EQ(desktop.registeredHotKeys().size(), 12u);
         EXPECT_TRUE(form.Form1.visible());
@@ -286,13 +302,20 @@ TEST_F(ShellTest, ExitAndTheWindowsDestructionSaveTwiceInOrder) {
 }
 
 TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
+    int exits = 0;
+    form.Exit1.onClick = [&] {
+        ++exits;
+        form.Exit1Click();
+    };
     run([&] {
         form.EndSession(false); // the session goes on
         EXPECT_FALSE(loop.quitRequested());
+        // The desktop passes on each request: the session manager's, then SIGTERM.
         desktop.endSession();
         desktop.endSession();
     });
     EXPECT_TRUE(loop.quitRequested());
+    EXPECT_EQ(exits, 1);
     EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "Quit"), 1);
 }
 
@@ -329,6 +352,13 @@ TEST_F(ShellTest, AnEscapedErrorIsReportedWithThePeriodRuleAndTheProgramGoesOn) 
         {"Unable to open com port (win error code: 2)", "Unable to open com port (win error code: 2)"},
         {"Готово.", "Готово."},
         {"", ""},
+        // What sorts before "." gets none; digits and "/" sort after it.
+        {"Нет ответа !", "Нет ответа !"},
+        {"a,", "a,"},
+        {"50%", "50%"},
+        {"-", "-"},
+        {"code 5", "code 5."},
+        {"C:/", "C:/."},
     };
     run([&] {
         for (const Case& c : cases) {
@@ -338,7 +368,7 @@ TEST_F(ShellTest, AnEscapedErrorIsReportedWithThePeriodRuleAndTheProgramGoesOn) 
             EXPECT_EQ(desktop.messageBoxes.back().title, "Korvelin");
             EXPECT_EQ(toUtf8(desktop.messageBoxes.back().text), c.shown);
         }
-        EXPECT_EQ(desktop.messageBoxes.size(), 4u);
+        EXPECT_EQ(desktop.messageBoxes.size(), std::size(cases));
         EXPECT_TRUE(desktop.press(kAlt, '1')); // the program goes on
         exit();
     });
@@ -354,6 +384,46 @@ TEST_F(ShellTest, ABalloonIsCutAndReplacesTheOneShown) {
     EXPECT_EQ(form.CoolTrayIcon1.balloon().title, "");
     EXPECT_EQ(toUtf8(form.CoolTrayIcon1.balloon().text), "Ждите...");
     EXPECT_EQ(form.CoolTrayIcon1.balloon().serial, first.serial + 1);
+}
+
+// "Автозагрузка" shows at each opening of the tray menu whether the autostart entry exists,
+// whatever the last click on it did.
+TEST_F(ShellTest, EachOpeningOfTheTrayMenuMarksAutostartAsTheEntryIs) {
+    run([&] {
+        app.startWithSession();
+        form.PopupMenu1Popup();
+        EXPECT_TRUE(form.N2.checked());
+        app.autostart.entries.clear(); // removed elsewhere
+        form.PopupMenu1Popup();
+        EXPECT_FALSE(form.N2.checked());
+
+        app.autostart.refuse = true;
+        form.dispatcher.run([&] { form.N2.click(); }); // refused: the mark is set all the same
+        ASSERT_TRUE(form.N2.checked());
+        form.PopupMenu1Popup();
+        EXPECT_FALSE(form.N2.checked());
+        exit();
+    });
+}
+
+// A hotkey inside the start-up's SIM check runs "Опции", whose showing of the window waits for
+// the start-up's own decision: a start hidden in the tray stays hidden.
+TEST_F(ShellTest, TheWindowIsNotShownWhileItIsBeingCreated) {
+    app.startWithSession();
+    app.storeStartHidden();
+    app.plugModem();
+    app.onStep = [&](std::string_view step) {
+        if (step == "CheckSimState") loop.at(loop.now() + 100, [&] { desktop.press(kAlt, '3'); });
+    };
+    bool shownInLoop = true;
+    RunKorvelin(form, [&] {
+        shownInLoop = form.Form1.visible();
+        exit();
+        loop.runUntilQuit(1000);
+    });
+    EXPECT_FALSE(shownInLoop);
+    EXPECT_EQ(form.sPageControl1.activePage(), 2) << "the hotkey ran";
+    EXPECT_EQ(desktop.taskbarHides, 0);
 }
 
 } // namespace
