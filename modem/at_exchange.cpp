@@ -19,11 +19,10 @@ std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control*
     return std::nullopt;
 }
 
-bool letPortGoUnlessInUse(TForm1& form) {
+void letPortGoUnlessInUse(TForm1& form) {
     const bool sessionRuns = form.Button3.visible();
-    if (sessionRuns || waitsInProgress() > 0) return false;
+    if (sessionRuns || waitsInProgress() > 0) return;
     form.ComPort.Close();
-    return true;
 }
 
 bool openQuietly(ComPort& port) {

@@ -38,8 +38,8 @@ std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control*
 
 // After a query gave up: closes the port, unless something else still uses it, a session or
 // an exchange whose wait this handler runs inside. Pulling the port from under them would
-// fail their next write. Answers whether the port was closed.
-bool letPortGoUnlessInUse(TForm1& form);
+// fail their next write.
+void letPortGoUnlessInUse(TForm1& form);
 
 // Opens the port when it is closed. The open's own error is not shown: the callers report a
 // port that cannot be opened in their own way. Answers whether the port is open now.
