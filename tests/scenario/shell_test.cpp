@@ -79,9 +79,9 @@ struct StartState {
     int height;
     bool n17;
     bool start;
-    bool pinControls; // all five PIN controls enabled (else all five disabled)
+    int pinControls; // how many of the five PIN controls are enabled
     bool timer2;
-    const char* port; // Edit8: the scanned port, with none stored
+    std::string port; // Edit8: the scanned port, with none stored
 };
 
 TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
@@ -97,14 +97,14 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
     };
     const Case cases[] = {
         {"by hand, modem present", false, true, false, {"PortExists", "PortExists", "CheckSimState", "CreateForm2"},
-         {263, true, true, true, false, "COM5"}},
+         {263, true, true, 5, false, "COM5"}},
         {"by hand, no modem", false, false, false, {"PortExists", "PortExists", "CreateForm2"},
-         {263, true, false, true, false, ""}},
+         {263, true, false, 5, false, ""}},
         {"with the session, modem present", true, true, false, {"PortExists", "CheckSimState", "CreateForm2"},
-         {143, false, false, false, false, "COM5"}},
+         {143, false, false, 0, false, "COM5"}},
         {"with the session, no modem", true, false, false, {"PortExists", "CreateForm2"},
-         {143, false, false, false, false, ""}},
-        {"with the session, АвтоСтарт on", true, true, true, {"CreateForm2"}, {143, false, false, false, true, "COM5"}},
+         {143, false, false, 0, false, ""}},
+        {"with the session, АвтоСтарт on", true, true, true, {"CreateForm2"}, {143, false, false, 0, true, "COM5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,16 +116,14 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
         if (c.autostart) instance.startWithSession();
         if (c.port) instance.plugModem();
         std::optional<StartState> state;
-        int pinControlsEnabled = -1;
-        std::string port;
         instance.onStep = [&](std::string_view step) {
             if (step == "AutostartValueExists" && c.autoModem) f.N3.setChecked(true); // as stored
             if (state || (step != "CheckSimState" && step != "CreateForm2")) return;
-            state = StartState{f.Form1.clientHeight(), f.N17.checked(), f.Button1.enabled(), false, f.Timer2.enabled(), ""};
-            pinControlsEnabled = 0;
+            int pinControls = 0;
             for (const Control* pin : std::initializer_list<const Control*>{&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6})
-                pinControlsEnabled += pin->enabled();
-            port = f.Edit8.text();
+                pinControls += pin->enabled();
+            state = StartState{f.Form1.clientHeight(), f.N17.checked(), f.Button1.enabled(), pinControls,
+                               f.Timer2.enabled(), f.Edit8.text()};
         };
         bool shownInLoop = false;
         RunKorvelin(f, [&] {
@@ -142,9 +140,9 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder) {
         EXPECT_EQ(state->height, c.state.height);
         EXPECT_EQ(state->n17, c.state.n17);
         EXPECT_EQ(state->start, c.state.start);
-        EXPECT_EQ(pinControlsEnabled, c.state.pinControls ? 5 : 0);
+        EXPECT_EQ(state->pinControls, c.state.pinControls);
         EXPECT_EQ(state->timer2, c.state.timer2);
-        EXPECT_EQ(port, c.state.port) << "the scanned port, once the stored settings are applied";
+        EXPECT_EQ(state->port, c.state.port) << "the scanned port, once the stored settings are applied";
         EXPECT_TRUE(shownInLoop);
         EXPECT_EQ(caseDesktop.taskbarHides, 1);
         EXPECT_TRUE(f.CoolTrayIcon1.visible());
