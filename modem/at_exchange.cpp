@@ -18,6 +18,14 @@ std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control*
     return std::nullopt;
 }
 
+bool isSimState(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
+
+bool sessionRunning(const TForm1& form) { return form.Button3.visible() && form.ComPort.Connected(); }
+
+void resumeSignalPoll(TForm1& form) {
+    if (sessionRunning(form)) form.Timer4.setEnabled(true);
+}
+
 bool openQuietly(ComPort& port) {
     try {
         port.Open();

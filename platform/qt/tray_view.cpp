@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -17,6 +19,26 @@ namespace {
 bool trayHostReportsNoDoubleClick() {
     const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     return bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+// Notification servers that read markup in a balloon's body (the D-Bus notifications a
+// StatusNotifierItem tray sends) would take "<", ">" and "&" of an SMS or a USSD answer as
+// markup; there they are escaped so that the text shows as it came.
+bool notificationsReadMarkup() {
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus || !bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))) return false;
+    QDBusInterface server(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                          QStringLiteral("org.freedesktop.Notifications"));
+    server.setTimeout(1000);
+    const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
+    return capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
+}
+
+QString plainBody(const QString& text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
 
 } // namespace
@@ -94,8 +116,14 @@ void TrayView::bindIcon() {
         if (balloon.serial == balloonSerial_) return;
         balloonSerial_ = balloon.serial;
         // An empty text only takes the shown balloon away, so there is nothing to show.
-        if (!balloon.text.empty())
-            icon_->showMessage(fromCore(balloon.title), fromCore(balloon.text), icon_->icon(), balloon.timeoutMs);
+        if (balloon.text.empty()) return;
+        if (!markupChecked_) {
+            markupBody_ = notificationsReadMarkup();
+            markupChecked_ = true;
+        }
+        const QString body = fromCore(balloon.text);
+        icon_->showMessage(fromCore(balloon.title), markupBody_ ? plainBody(body) : body, icon_->icon(),
+                           balloon.timeoutMs);
     };
     update();
     form_.CoolTrayIcon1.addObserver([guard = QPointer<QSystemTrayIcon>(icon_), update] {

@@ -31,6 +31,8 @@ private:
     QMenu* menu_;
     QSystemTrayIcon* icon_;
     int balloonSerial_ = 0;
+    bool markupChecked_ = false; // asked the notification server once, at the first balloon
+    bool markupBody_ = false;
 };
 
 } // namespace korvelin

@@ -42,7 +42,7 @@ TEST(SimulatedModem, AnswersEachCommandWithTheBytesOfARealStick) {
          "IMEI: 356789012345674\r\n+GCAP: +CGSM,+DS,+ES\r\n\r\nOK\r\n"},
         {kStartLine,
          "AT+ZOPRT=5;+ZSNT=2,0,0;+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\";+ZOPERTE=\"beeline\"\r"
-         "\r\n+CSMS: 1,1,1\r\n\r\n+CPMS: 2,20,2,20,2,20\r\n\r\nOK\r\n"},
+         "\r\n+CSMS: 1,1,1\r\n\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n"},
         {"AT+ZOPERTE=\"beeline\"", "AT+ZOPERTE=\"beeline\"\r\r\nOK\r\n"},
         {"AT+CPIN?", "AT+CPIN?\r\r\n+CPIN: READY\r\n\r\nOK\r\n"},
         {"AT+CPIN=1234", "AT+CPIN=1234\r\r\n+CME ERROR: 3\r\n"}, // nothing to unlock
@@ -55,7 +55,7 @@ TEST(SimulatedModem, AnswersEachCommandWithTheBytesOfARealStick) {
         {"AT+ZOPRT=7", "AT+ZOPRT=7\r\r\nERROR\r\n"},
         {"AT+CUSD=1,*100#,15", "AT+CUSD=1,*100#,15\r\r\nOK\r\n"}, // the answer comes later
         {"AT+CUSD=1,,15", "AT+CUSD=1,,15\r\r\nERROR\r\n"},
-        {"AT+CPMS=\"SM\"", "AT+CPMS=\"SM\"\r\r\n+CPMS: 2,20,2,20,2,20\r\n\r\nOK\r\n"},
+        {"AT+CPMS=\"SM\"", "AT+CPMS=\"SM\"\r\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n"},
         {"AT+CMGR=0",
          "AT+CMGR=0\r\r\n+CMGR: \"REC UNREAD\",\"+79161234567\",,\"24/03/15,10:21:05+12\"\r\n"
          "04110430043B0430043D04410020043F043E043F043E043B043D0435043D0020043D04300020003100300030"
@@ -172,14 +172,14 @@ TEST(SimulatedModem, ReadingMarksAMessageReadAndDeleteRemovesTheReadOnes) {
     Host host;
     host.modem.setEcho(false);
     host.modem.addSms("+79031112233", "24/03/17,09:00:00+12", "Hi", false);
-    EXPECT_EQ(host.modem.smsCount(), 3u);
+    EXPECT_EQ(host.modem.smsCount(), 4u);
     host.ask("AT+CMGR=0");
     const std::string again = host.ask("AT+CMGR=0");
     EXPECT_NE(again.find("\"REC READ\""), std::string::npos) << again;
     EXPECT_EQ(host.ask("AT+CMGD=1,1"), "\r\nOK\r\n");
-    EXPECT_EQ(host.ask("AT+CPMS=\"SM\""), "\r\n+CPMS: 2,20,2,20,2,20\r\n\r\nOK\r\n");
+    EXPECT_EQ(host.ask("AT+CPMS=\"SM\""), "\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+CMGR=0"), "\r\nOK\r\n");
-    EXPECT_EQ(host.ask("AT+CMGR=2"),
+    EXPECT_EQ(host.ask("AT+CMGR=3"),
               "\r\n+CMGR: \"REC UNREAD\",\"+79031112233\",,\"24/03/17,09:00:00+12\"\r\nHi\r\n\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+CMGD=1"), "\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+CMGD=0,4"), "\r\nOK\r\n");
