@@ -251,6 +251,39 @@ TEST(SimulatedModem, LatencySplitAndOrder) {
     EXPECT_EQ(both[1].substr(0, 4), "ATI\r");
 }
 
+TEST(SimulatedModem, SplitsAReplyWhereTheTestChooses) {
+    using S = SimulatedModem::SplitAt;
+    struct Case {
+        S at;
+        const char* line;
+        const char* first;
+    } cases[] = {
+        {S::AfterEcho, "AT+CSQ", "AT+CSQ\r"},
+        {S::AfterFirstLine, "AT+CMGR=1", "AT+CMGR=1\r\r\n+CMGR: \"REC UNREAD\",\"Beeline\",,\"24/03/16,18:40:33+12\"\r\n"},
+        {S::AfterFirstLine, "AT+CMGR=2",
+         "AT+CMGR=2\r\r\n+CMGR: \"REC UNREAD\",\"04110438043B04300439043D\",,\"24/03/17,09:15:00+12\"\r\n"},
+        {S::Middle, "AT+CSQ", "AT+CSQ\r\r\n+CSQ:"},
+    };
+    for (const auto& c : cases) {
+        SimulatedModem modem;
+        modem.setSplitReplies(true, 30, c.at);
+        modem.receive(std::string(c.line) + "\r\n", 0);
+        const auto first = modem.takeDue(1000);
+        ASSERT_EQ(first.size(), 2u) << c.line;
+        EXPECT_EQ(first[0], c.first) << c.line;
+    }
+    // An unsolicited +CUSD line comes in two halves whatever the reply's split point.
+    SimulatedModem modem;
+    modem.setSplitReplies(true, 30, S::AfterFirstLine);
+    modem.setEcho(false);
+    modem.setUssdDelay(100);
+    modem.receive("AT+CUSD=1,*100#,15\r\n", 0);
+    const auto chunks = modem.takeDue(1000);
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_EQ(chunks[2].size(), chunks[3].size());
+    EXPECT_EQ((chunks[2] + chunks[3]).substr(0, 10), "\r\n+CUSD: 0");
+}
+
 TEST(SimulatedModem, UnsolicitedSilenceUnansweredAndUnplug) {
     SimulatedModem modem;
     std::vector<std::int64_t> wakeUps;
