@@ -36,8 +36,9 @@ int hexValue(char c) {
 bool showable(std::uint32_t cp) {
     if (cp == '\r' || cp == '\n' || cp == '\t') return true;
     if (cp >= 0x20 && cp < 0x7F) return true;
+    if (cp >= 0x0410 && cp <= 0x044F) return true; // А to я, most of any Russian text
     if (cp >= 0xD800 && cp <= 0xDFFF) return true;
-    return cp >= 0xA0 && ansiByteOf(cp) != '?';
+    return cp >= 0xA0 && ansiByteOf(static_cast<char32_t>(cp)) != '?';
 }
 
 void sendRequest(TForm1& f, const std::string& code, bool fromMenu) {
