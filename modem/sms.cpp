@@ -86,6 +86,14 @@ private:
     TForm1& f_;
 };
 
+// The balloon's wait, as DelayWithMessages waits, but over at once when the program is asked
+// to end: a reading of many messages would otherwise hold the exit for up to ten seconds.
+void showFor(MessageLoop& loop, std::int32_t ms) {
+    const std::uint32_t start = loop.tickCount();
+    while (!loop.quitRequested() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
+        DelayWithMessages(loop, 0);
+}
+
 void endReading(TForm1& f) {
     setEnabled({&f.N11, &f.N12}, true);
     resumeSignalPoll(f);
@@ -197,7 +205,7 @@ void TForm1::ReadOneSms(int index, int count) {
         ShowTrayBalloon(kSmsTitle, ansi(kFromLabel) + Memo3.text() + "\r" + ansi(kTextLabel) +
                                        (Memo2.text().empty() ? reply->body : Memo2.text()));
     }
-    DelayWithMessages(platform.loop, kBalloonWaitMs);
+    showFor(platform.loop, kBalloonWaitMs);
 }
 
 // "Удалить прочитанные": deletes every message the SIM holds as read.

@@ -121,7 +121,10 @@ void TrayView::bindIcon() {
             markupBody_ = notificationsReadMarkup();
             markupChecked_ = true;
         }
-        const QString body = fromCore(balloon.text);
+        // A lone CR breaks the line in a balloon (the SMS balloon puts one between sender and
+        // text); Qt's balloons and notification servers break lines at LF only.
+        QString body = fromCore(balloon.text);
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         icon_->showMessage(fromCore(balloon.title), markupBody_ ? plainBody(body) : body, icon_->icon(),
                            balloon.timeoutMs);
     };

@@ -152,5 +152,14 @@ TEST_F(Sms, ALateReplyOrARefreshInsideAReadingIsNotShownAsAnotherMessage) {
     EXPECT_TRUE(form.Timer4.enabled());
 }
 
+TEST_F(Sms, TheProgramAskedToEndLeavesTheReadingInsideTheBalloonsWait) {
+    const std::size_t before = rig.stick.commandLog().size();
+    rig.loop.at(rig.loop.now() + 2000, [&] { rig.loop.quit(); });
+    read();
+    EXPECT_THAT(rig.commandsSince(before), ElementsAre("AT+CPMS=\"SM\"", "AT+CMGR=0"));
+    EXPECT_THAT(balloons(), ElementsAre(kStoredBalloons[0]));
+    EXPECT_FALSE(form.smsReading);
+}
+
 } // namespace
 } // namespace korvelin
