@@ -34,14 +34,18 @@ bool notificationsReadMarkup() {
     return capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
 }
 
-QString plainBody(const QString& text) {
-    QString out = text;
-    return out.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+} // namespace
+
+QString balloonBody(const std::string& text, bool readsMarkup) {
+    // A lone CR breaks the line in a balloon (the SMS balloon puts one between sender and
+    // text); Qt's balloons and notification servers break lines at LF only.
+    QString body = fromCore(text);
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!readsMarkup) return body;
+    return body.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
-
-} // namespace
 
 TrayView::TrayView(TForm1& form) : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)) {
     menu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -121,11 +125,7 @@ void TrayView::bindIcon() {
             markupBody_ = notificationsReadMarkup();
             markupChecked_ = true;
         }
-        // A lone CR breaks the line in a balloon (the SMS balloon puts one between sender and
-        // text); Qt's balloons and notification servers break lines at LF only.
-        QString body = fromCore(balloon.text);
-        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        icon_->showMessage(fromCore(balloon.title), markupBody_ ? plainBody(body) : body, icon_->icon(),
+        icon_->showMessage(fromCore(balloon.title), balloonBody(balloon.text, markupBody_), icon_->icon(),
                            balloon.timeoutMs);
     };
     update();

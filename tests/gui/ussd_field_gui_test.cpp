@@ -1,5 +1,6 @@
 // The USSD field in the Qt window: typed keys go through its filter, Enter sends the request
-// to the stick, and the hint shows from the mouse's first move over the field.
+// to the stick, and the hint shows from the mouse's first move over the field. Balloon texts
+// as the desktop is given them.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -7,8 +8,10 @@
 #include <QMouseEvent>
 
 #include "app/form1.h"
+#include "app/text.h"
 #include "platform/qt/form1_view.h"
 #include "platform/qt/qt_message_loop.h"
+#include "platform/qt/tray_view.h"
 #include "platform/qt/real_clock.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_serial.h"
@@ -62,6 +65,21 @@ TEST(UssdFieldGui, EnterSendsTheFilteredCodeAndTheHintWaitsForTheMouse) {
     EXPECT_TRUE(form.Timer3.enabled());
     EXPECT_FALSE(edit->isEnabled());
     form.Timer3.setEnabled(false);
+}
+
+TEST(BalloonBody, LineBreaksAndMarkupAsTheDesktopReadsThem) {
+    struct Case {
+        const char* text;
+        bool markup;
+        const char* shown;
+    } cases[] = {
+        {"От кого:  <b>Acme</b> & Co\rТекст:  a < b\r\n\r\n", false, "От кого:  <b>Acme</b> & Co\nТекст:  a < b\n\n"},
+        {"От кого:  <b>Acme</b> & Co\rТекст:  a < b\r\n\r\n", true,
+         "От кого:  &lt;b&gt;Acme&lt;/b&gt; &amp; Co\nТекст:  a &lt; b\n\n"},
+        {"&amp;", true, "&amp;amp;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(balloonBody(ansi(c.text), c.markup), QString::fromUtf8(c.shown)) << c.text;
 }
 
 } // namespace
