@@ -113,10 +113,6 @@ void TForm1::wireHandlers() {
     Button6.onClick = [this] { Button6Click(); };
     Button7.onClick = [this] { Button7Click(); };
     Edit8.onKeyPress = [this](char key) { return Edit8KeyPress(key); };
-    Edit1.onKeyPress = [this](char key) { return Edit1KeyPress(key); };
-    Edit6.onKeyPress = [this](char key) { return Edit6KeyPress(key); };
-    Edit2.onKeyPress = [this](char key) { return Edit2KeyPress(key); };
-    Edit2.onMouseMove = [this] { Edit2MouseMove(); };
     CheckBox1.onClick = [this] { CheckBox1Click(); };
     CheckBox2.onClick = [this] { CheckBox2Click(); };
     CheckBox3.onClick = [this] { CheckBox3Click(); };
@@ -142,6 +138,12 @@ void TForm1::wireHandlers() {
     N3.onClick = [this] { N3Click(); };
     N2.onClick = [this] { N2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
+
+    // The PIN and USSD fields: Enter presses their button, typed keys are filtered.
+    Edit1.onKeyPress = [this](char key) { return Edit1KeyPress(key); };
+    Edit6.onKeyPress = [this](char key) { return Edit6KeyPress(key); };
+    Edit2.onKeyPress = [this](char key) { return Edit2KeyPress(key); };
+    Edit2.onMouseMove = [this] { Edit2MouseMove(); };
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
 
