@@ -103,6 +103,9 @@ shot_window started
 xdotool key "alt+8"
 shot_window started-device
 
+# Kept last before the end: the balloons below stay up for 10 s each and the SMS reading goes
+# on for half a minute, over anything shot at the top right meanwhile; the end cuts it short.
+#
 # A balance request typed on page "USSD, APN" and sent with Enter: "Ждите...", then the
 # operator's answer (UCS-2 from the stick, 2 s later) in Russian in a balloon.
 xdotool key "alt+3"
