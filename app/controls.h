@@ -83,6 +83,10 @@ public:
     bool readOnly = false;
     bool masked = false;
     std::string hint;
+    bool hintShown() const { return hintShown_; }
+    void setHintShown(bool on) { assign(hintShown_, on); }
+    // The mouse moved over the field.
+    std::function<void()> onMouseMove;
     // A typed character goes through the key filter; returns whether it was accepted.
     bool typeKey(char key) {
         const char accepted = onKeyPress ? onKeyPress(key) : key;
@@ -94,6 +98,9 @@ public:
         }
         return true;
     }
+
+private:
+    bool hintShown_ = true;
 };
 
 using Memo = Edit;

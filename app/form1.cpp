@@ -50,6 +50,7 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     Button2.setEnabled(false);
     Edit2.setEnabled(false);
     Edit2.hint = ansi("Пример: *100#");
+    Edit2.setHintShown(false); // until the mouse first moves over the field
     setCaption(Button5, "Принять APN");
     for (const char* apn : kPresetApns) AdvComboBox1.items.push_back(apn);
 
@@ -138,6 +139,12 @@ void TForm1::wireHandlers() {
     N2.onClick = [this] { N2Click(); };
     Exit1.onClick = [this] { Exit1Click(); };
 
+    // The PIN and USSD fields: Enter presses their button, typed keys are filtered.
+    Edit1.onKeyPress = [this](char key) { return Edit1KeyPress(key); };
+    Edit6.onKeyPress = [this](char key) { return Edit6KeyPress(key); };
+    Edit2.onKeyPress = [this](char key) { return Edit2KeyPress(key); };
+    Edit2.onMouseMove = [this] { Edit2MouseMove(); };
+
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
 
     Timer1.onTimer = [this] { Timer1Timer(); };
@@ -171,7 +178,13 @@ std::vector<Control*> TForm1::controls() {
             &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11};
 }
 
-// The receive event: the reply buffer becomes the chunk just read; nothing is appended.
-void TForm1::ComPortRxChar(int count) { Memo1.setText(ComPort.ReadText(count)); }
+// The receive event: the reply buffer becomes the chunk just read; nothing is appended. The
+// exchanges that wait for a whole reply gather the chunks themselves.
+void TForm1::ComPortRxChar(int count) {
+    const std::string chunk = ComPort.ReadText(count);
+    ussdReply.add(chunk);
+    smsReply.add(chunk);
+    Memo1.setText(chunk);
+}
 
 } // namespace korvelin

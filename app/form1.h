@@ -11,6 +11,7 @@
 #include "app/settings_store.h"
 #include "app/timer.h"
 #include "modem/at_channel.h"
+#include "modem/reply_collector.h"
 #include "platform/platform.h"
 
 namespace korvelin {
@@ -221,6 +222,8 @@ public:
     void Button4Click();
     void Button6Click();
     void Button7Click();
+    char Edit1KeyPress(char key);
+    char Edit6KeyPress(char key);
 
     // --- network mode and re-registration ---
     void N10Click();
@@ -233,11 +236,18 @@ public:
     void N5Click();
     void N6Click();
     void Timer3Timer();
+    char Edit2KeyPress(char key);
+    void Edit2MouseMove();
+    ReplyCollector ussdReply;         // what came since the request, as the answer poll reads it
+    int ussdTicks = 0;                // answer-poll ticks since the request
 
     // --- SMS ---
     void N11Click();
     void N12Click();
     void Timer6Timer();
+    void ReadOneSms(int index, int count);
+    ReplyCollector smsReply;          // the storage reply, then each message's reply
+    bool smsReading = false;          // true while the messages are asked for one by one
 
     // --- dial-up connection, traffic, schedule ---
     void Button5Click();

@@ -5,27 +5,11 @@
 
 namespace korvelin {
 
-// --- SIM PIN ---
-void TForm1::Button4Click() {}
-void TForm1::Button6Click() {}
-void TForm1::Button7Click() {}
-
 // --- network mode and re-registration ---
 void TForm1::N10Click() {}
 void TForm1::N8Click() {}
 void TForm1::N9Click() {}
 void TForm1::N18Click() {}
-
-// --- USSD ---
-void TForm1::Button2Click() {}
-void TForm1::N5Click() {}
-void TForm1::N6Click() {}
-void TForm1::Timer3Timer() {}
-
-// --- SMS ---
-void TForm1::N11Click() {}
-void TForm1::N12Click() {}
-void TForm1::Timer6Timer() {}
 
 // --- dial-up connection, traffic, schedule ---
 void TForm1::Button5Click() {}

@@ -127,4 +127,13 @@ bool IsInteger(std::string_view text, std::int32_t* value) {
     return true;
 }
 
+char filterKey(char key, std::string_view accepted) {
+    if (key == '\b' || (key != '\0' && accepted.find(key) != std::string_view::npos)) return key;
+    return 0;
+}
+
+bool consistsOf(std::string_view text, std::string_view accepted) {
+    return text.find_first_not_of(accepted) == std::string_view::npos;
+}
+
 } // namespace korvelin

@@ -34,4 +34,10 @@ std::string copy(std::string_view s, std::int64_t start, std::int64_t count);
 // "0X"; nothing may follow. The value is stored in *value when given.
 bool IsInteger(std::string_view text, std::int32_t* value = nullptr);
 
+// A key filter over a set of characters: Backspace (8) and the characters of `accepted` pass,
+// anything else gives 0 (dropped).
+char filterKey(char key, std::string_view accepted);
+// True when every character of the text is one of `accepted` (an empty text is).
+bool consistsOf(std::string_view text, std::string_view accepted);
+
 } // namespace korvelin

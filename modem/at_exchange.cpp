@@ -35,4 +35,12 @@ bool openQuietly(ComPort& port) {
 
 std::string devicePathOf(const std::string& portName) { return "\\\\.\\" + portName; }
 
+bool isSimState(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
+
+bool sessionRunning(const TForm1& form) { return form.Button3.visible() && form.ComPort.Connected(); }
+
+void resumeSignalPoll(TForm1& form) {
+    if (sessionRunning(form)) form.Timer4.setEnabled(true);
+}
+
 } // namespace korvelin

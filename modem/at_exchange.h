@@ -31,6 +31,13 @@ struct AtQuery {
     int maxTries;
 };
 
+// A SIM state as AT+CPIN? gives it: "READY", "SIM PIN", "SIM PUK" (5 to 7 characters).
+bool isSimState(const std::string& state);
+// AT+CPIN?: the SIM state, asked every half second until it can be read.
+inline constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, CutVariant::E, "N:", "\r", isSimState, kPatientTries};
+// Shown when the SIM gave no readable answer within the tries of a query.
+inline constexpr const char* kSimSilent = "SIM карта не отвечает !";
+
 // Write, wait, cut, repeat: puts each cut into `target` when one is given and returns the
 // first usable value. Gives up with nullopt after the query's tries, or at once (after the
 // current wait, and before writing anything more) when the application is asked to end.
@@ -44,6 +51,12 @@ void letPortGoUnlessInUse(TForm1& form);
 // Opens the port when it is closed. The open's own error is not shown: the callers report a
 // port that cannot be opened in their own way. Answers whether the port is open now.
 bool openQuietly(ComPort& port);
+
+// A modem session runs: START has finished and STOP has not been pressed since.
+bool sessionRunning(const TForm1& form);
+// Starts the signal poll again after an exchange that stopped it, but only while a session
+// runs: on a closed port each of its queries would end in an error report.
+void resumeSignalPoll(TForm1& form);
 
 // The device path of a port name ("COM5" -> "\\.\COM5"), as the port tests take it.
 std::string devicePathOf(const std::string& portName);

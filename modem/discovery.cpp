@@ -32,13 +32,6 @@ constexpr std::size_t kMaxDevicePath = 80;
 constexpr std::string_view kModemVolumes[] = {"Beeline", "ZTEMODEM"};
 constexpr std::size_t kMaxVolumeLabel = 255;
 
-bool fiveToSeven(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
-
-// AT+CPIN?: the SIM state, asked every half second until it can be read.
-constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, CutVariant::E, "N:", "\r", fiveToSeven, kPatientTries};
-// Shown when the SIM state could not be read within the tries of the check.
-constexpr const char* kSimSilent = "SIM карта не отвечает !";
-
 // The SIM is ready: the PIN lock is offered for switching on, the window is compact, START
 // may run (and is pressed at once by the automatic bring-up).
 void simReady(TForm1& f, bool pressStart) {
@@ -166,9 +159,7 @@ void TForm1::Timer5Timer() {
 
 // The port name field takes COM names only: the letters of "COM" either way and digits.
 char TForm1::Edit8KeyPress(char key) {
-    constexpr std::string_view kAccepted = "COMcom0123456789";
-    if (key == '\b' || (key != '\0' && kAccepted.find(key) != std::string_view::npos)) return key;
-    return 0;
+    return filterKey(key, "COMcom0123456789");
 }
 
 } // namespace korvelin

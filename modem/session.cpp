@@ -178,9 +178,12 @@ void TForm1::QueryDeviceInfo() {
 }
 
 // Operator refresh, every minute of the session; the tray shows the busy icon meanwhile.
+// A running SMS reading keeps its menu item and the signal poll to itself.
 void TForm1::Timer1Timer() {
-    Timer4.setEnabled(false);
-    setEnabled({&N5, &N6, &N11}, false);
+    const bool smsItems = !smsReading;
+    if (smsItems) Timer4.setEnabled(false);
+    setEnabled({&N5, &N6}, false);
+    if (smsItems) N11.setEnabled(false);
     if (!openQuietly(ComPort)) {
         reportPortFailure(*this, kCannotOpenPort);
         return;
@@ -190,8 +193,11 @@ void TForm1::Timer1Timer() {
     ComPort.SetPort(Edit8.text());
     ComPort.WriteText(kOperatorRefresh);
     DelayWithMessages(platform.loop, 500);
-    setEnabled({&N5, &N6, &N11}, true);
-    Timer4.setEnabled(true);
+    setEnabled({&N5, &N6}, true);
+    if (smsItems && !smsReading) {
+        N11.setEnabled(true);
+        Timer4.setEnabled(true);
+    }
     CoolTrayIcon1.setIcon(Image4.picture());
 }
 

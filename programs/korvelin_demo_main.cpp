@@ -1,5 +1,6 @@
 // korvelin-demo: the program on simulated hardware, on the real clock: a ZTE stick with a SIM
-// that asks for no PIN sits on COM3, so every feature can be tried without a modem. Its
+// that asks for no PIN sits on COM3, answers *100#, *102# and other USSD codes in Russian and
+// holds three SMS, so every feature can be tried without a modem. Its
 // instance lock, settings, autostart and password are kept apart from the real program's.
 #include <QApplication>
 

@@ -5,7 +5,8 @@
 # With a display the demo simply runs there. Without one it runs on a virtual display (Xvfb)
 # with a tray host (trayer), is walked through its states with xdotool, and the screenshots
 # land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
-# menu, a balloon, and the window after START. That run keeps its settings and lock in a temporary folder.
+# menu, a balloon, the window after START, a USSD answer and an SMS in their balloons. That run
+# keeps its settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -101,6 +102,27 @@ sleep 17 # START takes about 13.5 s: 10 s of modem initialisation, then the four
 shot_window started
 xdotool key "alt+8"
 shot_window started-device
+
+# Kept last before the end: the balloons below stay up for 10 s each and the SMS reading goes
+# on for half a minute, over anything shot at the top right meanwhile; the end cuts it short.
+#
+# A balance request typed on page "USSD, APN" and sent with Enter: "Ждите...", then the
+# operator's answer (UCS-2 from the stick, 2 s later) in Russian in a balloon.
+xdotool key "alt+3"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 184)) $((Y + 180)) click 1
+xdotool type --delay 50 "*100#"
+xdotool key Return
+sleep 3
+shot_screen ussd-balloon
+
+# "SMS" → "Прочитать входящие" from the tray menu (eighth item, then the submenu's first): the
+# stick's first message, from a number, with a Russian text. The others follow every 10.5 s.
+xdotool mousemove "$trayX" "$trayY" click 3
+sleep 0.5
+xdotool key Down Down Down Down Down Down Down Down Right Return
+sleep 1.5
+shot_screen sms-balloon
 
 # SIGTERM is the end of the session: the program runs its exit command and ends.
 kill -TERM "$demoPid"

@@ -33,8 +33,8 @@ Prints the pty's device path as its first line, then serves until SIGINT (Ctrl+C
                  reply chunk sent, with a millisecond timestamp, CR and LF shown as \r \n
   --help         shows this text
 
-The stick answers with signal 17, operator "Beeline" on "HSDPA", two SMS on the SIM, and
-Russian answers to the USSD codes *100# and *102#.
+The stick answers with signal 17, operator "Beeline" on "HSDPA", three SMS on the SIM, and
+Russian answers to the USSD codes *100# and *102# (and to any other code).
 )";
 
 struct Options {

@@ -34,6 +34,7 @@ char typedCharacter(const QKeyEvent& key) {
         return static_cast<char>(key.key() - Qt::Key_A + 1);
     if (held) return 0;
     if (key.key() == Qt::Key_Backspace) return '\b';
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return '\r';
     const std::string typed = toCore(key.text());
     if (typed.size() != 1 || static_cast<unsigned char>(typed[0]) < 0x20 || typed[0] == 0x7F) return 0;
     return typed[0];
@@ -108,11 +109,18 @@ QWidget* bindEdit(Edit& edit, QWidget* parent, const Dispatcher& dispatcher) {
     bindCommon(edit, widget);
     widget->setEchoMode(edit.masked ? QLineEdit::Password : QLineEdit::Normal);
     widget->setReadOnly(edit.readOnly);
-    widget->setToolTip(fromCore(edit.hint));
     observe(edit, widget, [&edit, widget] {
         const QString text = fromCore(edit.text());
         if (widget->text() != text) widget->setText(text); // setText moves the cursor
+        widget->setToolTip(edit.hintShown() ? fromCore(edit.hint) : QString());
     });
+    if (edit.onMouseMove) {
+        widget->setMouseTracking(true);
+        new EventHook(widget, [&edit, &dispatcher](QEvent* event) {
+            if (event->type() == QEvent::MouseMove) dispatcher.run([&edit] { edit.onMouseMove(); });
+            return false;
+        });
+    }
     QObject::connect(widget, &QLineEdit::textEdited, widget, [&edit, &dispatcher](const QString& text) {
         dispatcher.run([&] { edit.setText(toCore(text)); });
     });

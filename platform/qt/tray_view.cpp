@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -19,7 +21,31 @@ bool statusNotifierWatcherRuns() {
     return bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
+// Notification servers that read markup in a balloon's body (the D-Bus notifications a
+// StatusNotifierItem tray sends) would take "<", ">" and "&" of an SMS or a USSD answer as
+// markup; there they are escaped so that the text shows as it came.
+bool notificationsReadMarkup() {
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus || !bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))) return false;
+    QDBusInterface server(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                          QStringLiteral("org.freedesktop.Notifications"));
+    server.setTimeout(1000);
+    const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
+    return capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
+}
+
 } // namespace
+
+QString balloonBody(const std::string& text, bool readsMarkup) {
+    // A lone CR breaks the line in a balloon (the SMS balloon puts one between sender and
+    // text); Qt's balloons and notification servers break lines at LF only.
+    QString body = fromCore(text);
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!readsMarkup) return body;
+    return body.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
 
 TrayView::TrayView(TForm1& form)
     : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)), statusNotifierHost_(statusNotifierWatcherRuns()) {
@@ -95,7 +121,12 @@ void TrayView::bindIcon() {
         if (balloon.serial == balloonSerial_) return;
         balloonSerial_ = balloon.serial;
         if (!balloon.text.empty()) {
-            icon_->showMessage(fromCore(balloon.title), fromCore(balloon.text), icon_->icon(), balloon.timeoutMs);
+            if (!markupChecked_) {
+                markupBody_ = notificationsReadMarkup();
+                markupChecked_ = true;
+            }
+            icon_->showMessage(fromCore(balloon.title), balloonBody(balloon.text, markupBody_), icon_->icon(),
+                               balloon.timeoutMs);
             return;
         }
         // An empty text only takes the balloon that is showing away: Qt's own balloon goes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include "app/form1.h"
 
@@ -9,6 +10,11 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace korvelin {
+
+// A balloon's text as the desktop is given it: line breaks as LF, and where the desktop's
+// notifications read markup, "&", "<" and ">" escaped so that a text from outside (an SMS, a
+// USSD answer) shows as it came.
+QString balloonBody(const std::string& text, bool readsMarkup);
 
 // The tray icon on screen: CoolTrayIcon1's picture, hint and balloons, and the menu
 // PopupMenu1 with its submenus, every item a QAction named after its menu item and kept in
@@ -34,6 +40,8 @@ private:
     // notifications out of Qt's reach.
     bool statusNotifierHost_;
     int balloonSerial_ = 0;
+    bool markupChecked_ = false; // asked the notification server once, at the first balloon
+    bool markupBody_ = false;
 };
 
 } // namespace korvelin

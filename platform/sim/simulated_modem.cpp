@@ -179,6 +179,7 @@ struct SimulatedModem::Impl {
     int latency = 5;
     bool split = false;
     int splitGap = 20;
+    SplitAt splitAt = SplitAt::Middle;
     bool silent = false;
     bool plugged = true;
     std::set<std::string> unanswered;
@@ -248,6 +249,7 @@ struct SimulatedModem::Impl {
         ussdAnswers["*102#"] = "Остаток пакета: 250 мин. и 1024 МБ";
         sms[0] = {"+79161234567", "24/03/15,10:21:05+12", "Баланс пополнен на 100.00 р. Спасибо!", false};
         sms[1] = {"Beeline", "24/03/16,18:40:33+12", "Welcome to the Beeline network", false};
+        sms[2] = {"Билайн", "24/03/17,09:15:00+12", "Balance 95,40 rub, bonus 120 min", false};
     }
 
     bool registered() const { return online && sim == SimState::Ready; }
@@ -317,19 +319,32 @@ struct SimulatedModem::Impl {
     void send(std::string reply, const std::vector<std::pair<int, std::string>>& later, std::int64_t now) {
         if (reply.empty()) return;
         const std::int64_t due = std::max(now + latency, lastReplyDue);
-        lastReplyDue = queueReply(due, std::move(reply));
-        for (const auto& [delay, text] : later) queueReply(due + delay, frame(text));
+        const std::size_t echoed = echo ? reply.find('\r') + 1 : 0;
+        lastReplyDue = queueReply(due, std::move(reply), echoed);
+        for (const auto& [delay, text] : later) queueReply(due + delay, frame(text), std::string::npos);
+    }
+
+    // Where a reply is cut: `echoed` is the length of its echo (npos for an unsolicited line).
+    std::size_t splitPoint(const std::string& bytes, std::size_t echoed) const {
+        if (echoed != std::string::npos && splitAt == SplitAt::AfterEcho && echoed > 0 && echoed < bytes.size())
+            return echoed;
+        if (echoed != std::string::npos && splitAt == SplitAt::AfterFirstLine) {
+            // The first information line begins after the echo's CR LF framing.
+            const std::size_t lineEnd = bytes.find("\r\n", echoed + 2);
+            if (lineEnd != std::string::npos && lineEnd + 2 < bytes.size()) return lineEnd + 2;
+        }
+        return bytes.size() / 2;
     }
 
     // Queues one reply, in two chunks when replies are split; gives the due time of its end.
-    std::int64_t queueReply(std::int64_t due, std::string bytes) {
+    std::int64_t queueReply(std::int64_t due, std::string bytes, std::size_t echoed) {
         if (!split || bytes.size() < 2) {
             queue(due, std::move(bytes));
             return due;
         }
-        const std::size_t half = bytes.size() / 2;
-        queue(due, bytes.substr(0, half));
-        queue(due + splitGap, bytes.substr(half));
+        const std::size_t cut = splitPoint(bytes, echoed);
+        queue(due, bytes.substr(0, cut));
+        queue(due + splitGap, bytes.substr(cut));
         return due + splitGap;
     }
 
@@ -688,9 +703,10 @@ std::size_t SimulatedModem::smsCount() const { return impl_->sms.size(); }
 
 void SimulatedModem::setLatency(int ms) { impl_->latency = ms; }
 
-void SimulatedModem::setSplitReplies(bool on, int gapMs) {
+void SimulatedModem::setSplitReplies(bool on, int gapMs, SplitAt at) {
     impl_->split = on;
     impl_->splitGap = gapMs;
+    impl_->splitAt = at;
 }
 
 void SimulatedModem::injectUnsolicited(std::int64_t atMs, std::string line) {

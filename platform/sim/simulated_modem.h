@@ -28,8 +28,9 @@ namespace korvelin::sim {
 // show messages that arrived in the UCS-2 coding.
 //
 // Out of the box the stick is what the demo wants: a SIM without PIN lock (PIN "1234", PUK
-// "12345678"), signal 17, "Beeline" on "HSDPA", echo on, two SMS (one Russian, one ASCII) and
-// Russian answers to *100# and *102#.
+// "12345678"), signal 17, "Beeline" on "HSDPA", echo on, three SMS (a Russian one from a
+// 12-character number, an ASCII one, and an ASCII one with commas from a sender in Russian,
+// which travels as UCS-2 hex) and Russian answers to *100#, *102# and any other code.
 class SimulatedModem {
 public:
     SimulatedModem();
@@ -68,7 +69,11 @@ public:
 
     // --- fault controls ---
     void setLatency(int ms);                      // delay from a command line to its reply
-    void setSplitReplies(bool on, int gapMs = 20); // each reply in two chunks, gapMs apart
+    // Where a reply is cut in two: in the middle; after the echo; after the first line of
+    // the reply (a +CMGR header apart from its text). Unsolicited lines, and replies without
+    // such a point, are cut in the middle.
+    enum class SplitAt { Middle, AfterEcho, AfterFirstLine };
+    void setSplitReplies(bool on, int gapMs = 20, SplitAt at = SplitAt::Middle); // each reply in two chunks, gapMs apart
     void injectUnsolicited(std::int64_t atMs, std::string line); // "\r\n<line>\r\n" at atMs
     void setSilent(bool on);                      // consumes commands, answers nothing
     // A line holding this command (e.g. "+ZPAS") is echoed but never answered.

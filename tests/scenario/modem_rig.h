@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,9 @@
 #include "platform/serial_device.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_serial.h"
+#include "platform/sim/sim_services.h"
+#include "platform/sim/simulated_modem.h"
 
 namespace korvelin::test_support {
 
@@ -169,6 +173,51 @@ struct ModemRig {
     void storeSetting(const std::string& name, const std::string& text) {
         registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", name, text);
     }
+};
+
+// The main window on virtual time with the simulated stick on COM3: real framing, delays,
+// SIM, USSD answers and SMS store. Records every balloon, in order, in UTF-8.
+struct StickRig {
+    sim::SimLoop loop;
+    sim::SimulatedModem stick;
+    sim::SimSerialBus bus{loop};
+    sim::SimSerialDevice serial{bus};
+    sim::SimRegistry registry;
+    sim::SimAutostart autostart;
+    Platform platform{loop, serial, nullptr, &registry, &autostart};
+    TForm1 form{platform};
+    std::vector<std::string> reports;  // texts of the default error report
+    std::vector<std::string> balloons; // every balloon's text
+    std::vector<std::string> titles;   // and its title
+
+    StickRig() {
+        bus.attach("COM3", stick);
+        form.dispatcher.setReporter([this](const std::string& text) { reports.push_back(text); });
+        form.Edit8.setText("COM3");
+        form.ComPort.SetPort("COM3");
+        form.CoolTrayIcon1.addObserver([this] {
+            const TrayIcon::Balloon& b = form.CoolTrayIcon1.balloon();
+            if (b.serial == seen_) return;
+            seen_ = b.serial;
+            balloons.push_back(toUtf8(b.text));
+            titles.push_back(toUtf8(b.title));
+        });
+    }
+
+    // START as a click runs it, then the 3 s until the SMS items come.
+    void startSession() {
+        form.Button1.click();
+        loop.runFor(3100);
+    }
+    // The command lines the stick received from the `from`-th on.
+    std::vector<std::string> commandsSince(std::size_t from) const {
+        const auto& log = stick.commandLog();
+        return {log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end()};
+    }
+    std::string lastBalloon() const { return balloons.empty() ? std::string() : balloons.back(); }
+
+private:
+    int seen_ = 0;
 };
 
 } // namespace korvelin::test_support

@@ -42,7 +42,7 @@ TEST(SimulatedModem, AnswersEachCommandWithTheBytesOfARealStick) {
          "IMEI: 356789012345674\r\n+GCAP: +CGSM,+DS,+ES\r\n\r\nOK\r\n"},
         {kStartLine,
          "AT+ZOPRT=5;+ZSNT=2,0,0;+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\";+ZOPERTE=\"beeline\"\r"
-         "\r\n+CSMS: 1,1,1\r\n\r\n+CPMS: 2,20,2,20,2,20\r\n\r\nOK\r\n"},
+         "\r\n+CSMS: 1,1,1\r\n\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n"},
         {"AT+ZOPERTE=\"beeline\"", "AT+ZOPERTE=\"beeline\"\r\r\nOK\r\n"},
         {"AT+CPIN?", "AT+CPIN?\r\r\n+CPIN: READY\r\n\r\nOK\r\n"},
         {"AT+CPIN=1234", "AT+CPIN=1234\r\r\n+CME ERROR: 3\r\n"}, // nothing to unlock
@@ -55,7 +55,7 @@ TEST(SimulatedModem, AnswersEachCommandWithTheBytesOfARealStick) {
         {"AT+ZOPRT=7", "AT+ZOPRT=7\r\r\nERROR\r\n"},
         {"AT+CUSD=1,*100#,15", "AT+CUSD=1,*100#,15\r\r\nOK\r\n"}, // the answer comes later
         {"AT+CUSD=1,,15", "AT+CUSD=1,,15\r\r\nERROR\r\n"},
-        {"AT+CPMS=\"SM\"", "AT+CPMS=\"SM\"\r\r\n+CPMS: 2,20,2,20,2,20\r\n\r\nOK\r\n"},
+        {"AT+CPMS=\"SM\"", "AT+CPMS=\"SM\"\r\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n"},
         {"AT+CMGR=0",
          "AT+CMGR=0\r\r\n+CMGR: \"REC UNREAD\",\"+79161234567\",,\"24/03/15,10:21:05+12\"\r\n"
          "04110430043B0430043D04410020043F043E043F043E043B043D0435043D0020043D04300020003100300030"
@@ -172,14 +172,14 @@ TEST(SimulatedModem, ReadingMarksAMessageReadAndDeleteRemovesTheReadOnes) {
     Host host;
     host.modem.setEcho(false);
     host.modem.addSms("+79031112233", "24/03/17,09:00:00+12", "Hi", false);
-    EXPECT_EQ(host.modem.smsCount(), 3u);
+    EXPECT_EQ(host.modem.smsCount(), 4u);
     host.ask("AT+CMGR=0");
     const std::string again = host.ask("AT+CMGR=0");
     EXPECT_NE(again.find("\"REC READ\""), std::string::npos) << again;
     EXPECT_EQ(host.ask("AT+CMGD=1,1"), "\r\nOK\r\n");
-    EXPECT_EQ(host.ask("AT+CPMS=\"SM\""), "\r\n+CPMS: 2,20,2,20,2,20\r\n\r\nOK\r\n");
+    EXPECT_EQ(host.ask("AT+CPMS=\"SM\""), "\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+CMGR=0"), "\r\nOK\r\n");
-    EXPECT_EQ(host.ask("AT+CMGR=2"),
+    EXPECT_EQ(host.ask("AT+CMGR=3"),
               "\r\n+CMGR: \"REC UNREAD\",\"+79031112233\",,\"24/03/17,09:00:00+12\"\r\nHi\r\n\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+CMGD=1"), "\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+CMGD=0,4"), "\r\nOK\r\n");
@@ -249,6 +249,39 @@ TEST(SimulatedModem, LatencySplitAndOrder) {
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0], "AT\r\r\nOK\r\n");
     EXPECT_EQ(both[1].substr(0, 4), "ATI\r");
+}
+
+TEST(SimulatedModem, SplitsAReplyWhereTheTestChooses) {
+    using S = SimulatedModem::SplitAt;
+    struct Case {
+        S at;
+        const char* line;
+        const char* first;
+    } cases[] = {
+        {S::AfterEcho, "AT+CSQ", "AT+CSQ\r"},
+        {S::AfterFirstLine, "AT+CMGR=1", "AT+CMGR=1\r\r\n+CMGR: \"REC UNREAD\",\"Beeline\",,\"24/03/16,18:40:33+12\"\r\n"},
+        {S::AfterFirstLine, "AT+CMGR=2",
+         "AT+CMGR=2\r\r\n+CMGR: \"REC UNREAD\",\"04110438043B04300439043D\",,\"24/03/17,09:15:00+12\"\r\n"},
+        {S::Middle, "AT+CSQ", "AT+CSQ\r\r\n+CSQ:"},
+    };
+    for (const auto& c : cases) {
+        SimulatedModem modem;
+        modem.setSplitReplies(true, 30, c.at);
+        modem.receive(std::string(c.line) + "\r\n", 0);
+        const auto first = modem.takeDue(1000);
+        ASSERT_EQ(first.size(), 2u) << c.line;
+        EXPECT_EQ(first[0], c.first) << c.line;
+    }
+    // An unsolicited +CUSD line comes in two halves whatever the reply's split point.
+    SimulatedModem modem;
+    modem.setSplitReplies(true, 30, S::AfterFirstLine);
+    modem.setEcho(false);
+    modem.setUssdDelay(100);
+    modem.receive("AT+CUSD=1,*100#,15\r\n", 0);
+    const auto chunks = modem.takeDue(1000);
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_EQ(chunks[2].size(), chunks[3].size());
+    EXPECT_EQ((chunks[2] + chunks[3]).substr(0, 10), "\r\n+CUSD: 0");
 }
 
 TEST(SimulatedModem, UnsolicitedSilenceUnansweredAndUnplug) {

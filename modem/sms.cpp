@@ -1,0 +1,217 @@
+// SMS: reading the messages stored on the SIM one by one, and deleting the read ones.
+#include "modem/sms.h"
+
+#include <vector>
+
+#include "app/form1.h"
+#include "app/text.h"
+#include "modem/at_exchange.h"
+#include "modem/reply_collector.h"
+#include "modem/ussd.h"
+
+namespace korvelin {
+namespace {
+
+constexpr const char* kNoMessages = "Новых сообщений нет !";
+constexpr const char* kSmsTitle = "SMS";
+constexpr const char* kFromLabel = "От кого:  ";
+constexpr const char* kTextLabel = "Текст:  ";
+
+// Each message is asked for, then shown for the balloon's full time before the next.
+constexpr std::int32_t kMessageWaitMs = 500;
+constexpr std::int32_t kBalloonWaitMs = 10000;
+// A reply still unfinished after the usual wait gets this much longer to come to its end.
+constexpr std::int32_t kLateReplyMs = 2500;
+
+std::string cmgrCommand(int index) { return "AT+CMGR=" + std::to_string(index); }
+
+// What follows the last echo of the command, or all of it when the echo is off.
+std::string_view afterEcho(std::string_view received, int index) {
+    const std::string echo = cmgrCommand(index) + "\r";
+    const auto at = received.rfind(echo);
+    return at == std::string_view::npos ? received : received.substr(at + echo.size());
+}
+
+// Where the reply's header line begins and where its final result line ends; nullopt while
+// either is missing. Without a header the reply ends at its first result line.
+struct ReplySpan {
+    std::size_t header = std::string_view::npos;
+    std::size_t end = 0;
+};
+std::optional<ReplySpan> replySpan(std::string_view reply) {
+    ReplySpan span;
+    for (std::string_view line : completeLines(reply)) {
+        const auto offset = static_cast<std::size_t>(line.data() - reply.data());
+        if (span.header == std::string_view::npos && line.starts_with("+CMGR:")) span.header = offset;
+        if (isFinalResult(line)) {
+            span.end = offset + line.size();
+            return span;
+        }
+    }
+    return std::nullopt;
+}
+
+// The fields of a header line, split at the commas outside quotes, each without its quotes.
+std::vector<std::string> headerFields(std::string_view header) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (char c : header) {
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == ',' && !quoted) {
+            fields.emplace_back();
+            continue;
+        }
+        fields.back() += c;
+    }
+    return fields;
+}
+
+std::string withoutLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+// Lets a reading own its menu items and the signal poll until it ends, however it ends.
+class ReadingScope {
+public:
+    explicit ReadingScope(TForm1& f) : f_(f) { f_.smsReading = true; }
+    ~ReadingScope() { f_.smsReading = false; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    TForm1& f_;
+};
+
+// The balloon's wait, as DelayWithMessages waits, but over at once when the program is asked
+// to end: a reading of many messages would otherwise hold the exit for up to ten seconds.
+void showFor(MessageLoop& loop, std::int32_t ms) {
+    const std::uint32_t start = loop.tickCount();
+    while (!loop.quitRequested() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
+        DelayWithMessages(loop, 0);
+}
+
+void endReading(TForm1& f) {
+    setEnabled({&f.N11, &f.N12}, true);
+    resumeSignalPoll(f);
+}
+
+} // namespace
+
+std::string TextBefore(std::string_view text, std::string_view delimiter) {
+    const std::int64_t d = pos(delimiter, text);
+    return d == 0 ? std::string(text) : copy(text, 1, d - 1);
+}
+
+// A marker of several characters is looked for as a whole.
+std::int64_t LastMarkerPos(std::string_view marker, std::string_view text) {
+    if (marker.empty()) return 0;
+    const auto at = text.rfind(marker);
+    return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
+}
+
+std::string CutFirstField(std::string_view text, std::string_view marker, std::string_view delimiter) {
+    const std::string head = TextBefore(text, delimiter);
+    const std::int64_t a = LastMarkerPos(marker, head);
+    const std::int64_t d = pos(delimiter, text);
+    if (a == 0 || d == 0) return {};
+    return copy(text, a + 2, d - (a + 2));
+}
+
+std::string storageCount(std::string_view received) {
+    for (std::string_view line : completeLines(received))
+        if (line.starts_with("+CPMS:")) return CutFirstField(line, ":", ",");
+    return {};
+}
+
+bool smsReplyComplete(std::string_view received, int index) {
+    return replySpan(afterEcho(received, index)).has_value();
+}
+
+std::optional<SmsReply> findSmsReply(std::string_view received, int index) {
+    const std::string_view reply = afterEcho(received, index);
+    const std::optional<ReplySpan> span = replySpan(reply);
+    if (!span || span->header == std::string_view::npos) return std::nullopt;
+    const std::string_view message = reply.substr(span->header, span->end - span->header);
+    const std::size_t headerEnd = message.find_first_of("\r\n");
+    const std::vector<std::string> fields = headerFields(message.substr(0, headerEnd));
+    SmsReply out;
+    if (fields.size() > 1) out.sender = fields[1];
+    // The text runs from the line after the header to the result line, whose framing CR LF
+    // stays with it as the reply has it.
+    std::size_t textStart = headerEnd;
+    if (textStart < message.size() && message[textStart] == '\r') ++textStart;
+    if (textStart < message.size() && message[textStart] == '\n') ++textStart;
+    const std::size_t resultStart = message.find_last_of("\r\n") + 1;
+    out.body = resultStart > textStart ? std::string(message.substr(textStart, resultStart - textStart)) : "";
+    out.text = withoutLineEnds(out.body);
+    return out;
+}
+
+// "Прочитать входящие": asks for the storage's message count; Timer6 reads the messages.
+void TForm1::N11Click() {
+    Timer4.setEnabled(false);
+    setEnabled({&N11, &N12}, false);
+    smsReply.start();
+    ComPort.WriteText("AT+CPMS=\"SM\"\r\n");
+    Timer6.setEnabled(true);
+}
+
+// Once, 500 ms after N11Click: takes the count and shows the messages one by one.
+void TForm1::Timer6Timer() {
+    Timer6.setEnabled(false);
+    std::int32_t count = 0;
+    // A count that never came, or came as something else than a number, reads as no messages.
+    if (!IsInteger(storageCount(smsReply.text()), &count) || count <= 0) {
+        smsReply.stop();
+        ShowTrayBalloon("", ansi(kNoMessages));
+        endReading(*this);
+        return;
+    }
+    const ReadingScope reading(*this);
+    MessageLoop& loop = platform.loop;
+    for (int index = 0; index < count; ++index) {
+        Memo1.setText("");
+        smsReply.start();
+        ComPort.WriteText(cmgrCommand(index) + "\r\n");
+        DelayWithMessages(loop, kMessageWaitMs);
+        for (std::int32_t late = 0; late < kLateReplyMs && !smsReplyComplete(smsReply.text(), index); late += 10) {
+            if (loop.quitRequested()) break;
+            DelayWithMessages(loop, 0);
+        }
+        if (loop.quitRequested()) return;
+        ReadOneSms(index, count);
+        if (loop.quitRequested()) return;
+    }
+    smsReply.stop();
+    endReading(*this);
+}
+
+// Shows one message from its own reply, or says that it could not be read, and keeps the
+// balloon up for its full time.
+void TForm1::ReadOneSms(int index, int count) {
+    const std::optional<SmsReply> reply = findSmsReply(smsReply.text(), index);
+    smsReply.stop();
+    if (!reply) {
+        ShowTrayBalloon(kSmsTitle, ansi("Не удалось прочитать сообщение ") + std::to_string(index + 1) + ansi(" из ") +
+                                       std::to_string(count) + " !");
+    } else {
+        const std::string decodedSender = decodeIfUcs2(reply->sender);
+        Memo3.setText(decodedSender.empty() ? reply->sender : decodedSender);
+        Memo2.setText(decodeIfUcs2(reply->text));
+        ShowTrayBalloon(kSmsTitle, ansi(kFromLabel) + Memo3.text() + "\r" + ansi(kTextLabel) +
+                                       (Memo2.text().empty() ? reply->body : Memo2.text()));
+    }
+    showFor(platform.loop, kBalloonWaitMs);
+}
+
+// "Удалить прочитанные": deletes every message the SIM holds as read.
+void TForm1::N12Click() {
+    ComPort.WriteText("AT+CMGD=1,1\r\n");
+    CoolTrayIcon1.setIcon(Image4.picture());
+}
+
+} // namespace korvelin

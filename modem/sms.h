@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvelin {
+
+// The part of the text before the first delimiter; the whole text when there is none.
+std::string TextBefore(std::string_view text, std::string_view delimiter);
+// 1-based position of the last occurrence of the marker in the text, 0 when absent.
+std::int64_t LastMarkerPos(std::string_view marker, std::string_view text);
+// The field between the last marker before the first delimiter (plus the one character after
+// the marker) and that delimiter: "+CPMS: 3,20,..." with ":" and "," gives "3".
+std::string CutFirstField(std::string_view text, std::string_view marker, std::string_view delimiter);
+
+// The message count of the storage reply among the lines received: the first field of a
+// complete +CPMS line; empty when no such line has come.
+std::string storageCount(std::string_view received);
+
+// One message as its AT+CMGR reply gives it.
+struct SmsReply {
+    std::string sender; // the header's address field, between its quotes
+    std::string body;   // the message text, followed by CR LF CR LF as the reply frames it
+    std::string text;   // the message text alone
+};
+// The reply to "AT+CMGR=<index>" among what was received since it was written: only a
+// complete reply (up to its OK or error) that holds a +CMGR header counts. With the echo on,
+// only what follows the command's own echo is looked at, so a late reply to the previous
+// index is never taken for this one.
+std::optional<SmsReply> findSmsReply(std::string_view received, int index);
+// Whether the reply to "AT+CMGR=<index>" has come to its end (OK or an error).
+bool smsReplyComplete(std::string_view received, int index);
+
+} // namespace korvelin

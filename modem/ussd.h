@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvelin {
+
+// One character of hexadecimal UCS-2 (four hex digits) as a Windows-1251 code: the letters
+// А to я and ё are mapped, every other value is returned unchanged (the caller keeps its low
+// 8 bits, so Ё gives 1 and № gives 22). A text that is no hexadecimal number gives 0.
+int Ucs2CodeToAnsi(std::string_view code);
+
+// Hexadecimal UCS-2 to Windows-1251 text: one character per complete group of four, the
+// remainder dropped. The result may hold NUL characters.
+std::string Ucs2HexToAnsi(std::string_view hex);
+
+// Whether a text the modem sent is hexadecimal UCS-2 rather than plain text: groups of four
+// hex digits, each one a character that Windows-1251 text can show (or half of a surrogate
+// pair). Plain answers such as "2500 руб", a number like "0611" or "791612345678" are not.
+bool isUcs2Hex(std::string_view text);
+
+// Decodes a text only when it is hexadecimal UCS-2; otherwise gives the empty text.
+std::string decodeIfUcs2(std::string_view text);
+
+// The answer to a USSD request among the lines received since it was sent.
+struct UssdAnswer {
+    enum class Kind {
+        None,   // nothing yet
+        Text,   // a +CUSD line with its quoted text
+        NoText, // a +CUSD line without text (the network ended the dialogue), or an error result
+    };
+    Kind kind = Kind::None;
+    std::string text; // the quoted text, as it came
+};
+// Only a complete line that begins with "+CUSD:" is an answer: a double quote elsewhere in the
+// buffer, or a message text inside a +CMGR reply that reads like one, is not.
+UssdAnswer findUssdAnswer(std::string_view received);
+
+} // namespace korvelin

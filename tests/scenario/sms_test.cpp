@@ -1,0 +1,165 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/scenario/modem_rig.h"
+
+namespace korvelin {
+namespace {
+
+using sim::SimulatedModem;
+using test_support::ModemRig;
+using test_support::StickRig;
+using ::testing::ElementsAre;
+
+// What the stick's three stored messages look like in their balloons: a Russian text in
+// UCS-2 from a 12-character number, a plain text, and a plain text with commas from a sender
+// whose name comes as UCS-2 hex.
+const std::vector<std::string> kStoredBalloons = {
+    "От кого:  +79161234567\rТекст:  Баланс пополнен на 100.00 р. Спасибо!",
+    "От кого:  Beeline\rТекст:  Welcome to the Beeline network\r\n\r\n",
+    "От кого:  Билайн\rТекст:  Balance 95,40 rub, bonus 120 min\r\n\r\n",
+};
+
+struct Sms : ::testing::Test {
+    StickRig rig;
+    TForm1& form = rig.form;
+    std::size_t balloonsBefore = 0;
+
+    void SetUp() override {
+        rig.startSession();
+        ASSERT_TRUE(form.N11.enabled());
+        balloonsBefore = rig.balloons.size();
+    }
+    std::vector<std::string> balloons() const {
+        return {rig.balloons.begin() + static_cast<std::ptrdiff_t>(balloonsBefore), rig.balloons.end()};
+    }
+    // "Прочитать входящие", then the whole reading.
+    void read(std::int64_t ms = 40000) {
+        form.N11.click();
+        rig.loop.runFor(ms);
+    }
+};
+
+TEST_F(Sms, EachStoredMessageIsShownInTurnAndTheReadOnesAreDeleted) {
+    read();
+    EXPECT_EQ(balloons(), kStoredBalloons);
+    EXPECT_THAT(rig.titles.back(), "SMS");
+    EXPECT_TRUE(form.N11.enabled());
+    EXPECT_TRUE(form.N12.enabled());
+    EXPECT_TRUE(form.Timer4.enabled());
+    EXPECT_FALSE(form.Timer6.enabled());
+
+    rig.stick.addSms("+79035556677", "24/03/18,08:00:00+12", "New", false);
+    form.N12.click();
+    rig.loop.runFor(100);
+    EXPECT_EQ(rig.stick.commandLog().back(), "AT+CMGD=1,1");
+    EXPECT_EQ(rig.stick.smsCount(), 1u); // only the unread one stays
+    EXPECT_EQ(form.CoolTrayIcon1.icon(), "TRAY");
+    EXPECT_TRUE(rig.reports.empty());
+}
+
+// The same messages, whichever way their replies are cut into chunks.
+TEST_F(Sms, RepliesInTwoChunksGiveTheSameMessages) {
+    using S = SimulatedModem::SplitAt;
+    for (S at : {S::Middle, S::AfterEcho, S::AfterFirstLine}) {
+        rig.stick.setSplitReplies(true, 30, at);
+        balloonsBefore = rig.balloons.size();
+        // Reading marks the messages read; the stick still answers the same texts.
+        read();
+        EXPECT_EQ(balloons(), kStoredBalloons) << static_cast<int>(at);
+    }
+}
+
+TEST(SmsTiming, EachMessageIsAskedForAfterThePreviousBalloonsTenSeconds) {
+    ModemRig rig;
+    rig.form.ComPort.Open();
+    rig.modem.answers["AT+CPMS=\"SM\""] = "+CPMS: 3,20,3,20,3,20";
+    for (int i = 0; i < 3; ++i)
+        rig.modem.answers["AT+CMGR=" + std::to_string(i)] =
+            "+CMGR: \"REC UNREAD\",\"+7916123456" + std::to_string(i) + "\",,\"24/03/15,10:21:05+12\"\r\nText";
+    rig.form.N11.setEnabled(true);
+    rig.form.N11.click();
+    rig.loop.runFor(40000);
+    std::vector<std::pair<std::int64_t, std::string>> lines;
+    for (const auto& l : rig.modem.lines) lines.emplace_back(l.at, l.command);
+    EXPECT_THAT(lines, ElementsAre(std::pair<std::int64_t, std::string>{0, "AT+CPMS=\"SM\""},
+                                   std::pair<std::int64_t, std::string>{500, "AT+CMGR=0"},
+                                   std::pair<std::int64_t, std::string>{11020, "AT+CMGR=1"},
+                                   std::pair<std::int64_t, std::string>{21540, "AT+CMGR=2"}));
+    EXPECT_EQ(toUtf8(rig.form.CoolTrayIcon1.balloon().text), "От кого:  +79161234562\rТекст:  Text\r\n\r\n");
+}
+
+TEST_F(Sms, NoMessagesOrNoCountShowTheNoMessagesBalloonOnce) {
+    struct Case {
+        std::function<void(StickRig&)> arrange;
+    } cases[] = {
+        {[](StickRig& r) { r.stick.clearSms(); }},
+        // No count came, only a leftover signal reply: it must not give 17 readings.
+        {[](StickRig& r) {
+             r.stick.setUnanswered("+CPMS", true);
+             r.stick.injectUnsolicited(r.loop.now() + 100, "+CSQ: 17,99");
+         }},
+        // The modem refused: an error line is no count either.
+        {[](StickRig& r) { r.stick.setSimState(SimulatedModem::SimState::AskingPin); }},
+    };
+    for (const auto& c : cases) {
+        StickRig rig;
+        rig.startSession();
+        c.arrange(rig);
+        const std::size_t before = rig.stick.commandLog().size();
+        const std::size_t shown = rig.balloons.size();
+        rig.form.N11.click();
+        rig.loop.runFor(5000);
+        EXPECT_THAT(rig.commandsSince(before), ElementsAre("AT+CPMS=\"SM\""));
+        EXPECT_THAT(std::vector<std::string>(rig.balloons.begin() + static_cast<std::ptrdiff_t>(shown), rig.balloons.end()),
+                    ElementsAre("Новых сообщений нет !"));
+        EXPECT_FALSE(rig.form.Timer6.enabled());
+        EXPECT_TRUE(rig.form.N11.enabled());
+        EXPECT_TRUE(rig.form.N12.enabled());
+        EXPECT_TRUE(rig.form.Timer4.enabled());
+        EXPECT_TRUE(rig.reports.empty());
+    }
+}
+
+TEST_F(Sms, SendersAreShownAsTheyCameUnlessTheyAreUcs2) {
+    rig.stick.clearSms();
+    rig.stick.addSms("+791612345678", "24/03/15,10:21:05+12", "13 digits", false);
+    rig.stick.addSms("Мама", "24/03/15,10:21:05+12", "Hi, son", false);
+    rig.stick.addSms("900", "24/03/15,10:21:05+12", "Code 1234", false);
+    read();
+    EXPECT_THAT(balloons(), ElementsAre("От кого:  +791612345678\rТекст:  13 digits\r\n\r\n",
+                                        "От кого:  Мама\rТекст:  Hi, son\r\n\r\n",
+                                        "От кого:  900\rТекст:  Code 1234\r\n\r\n"));
+}
+
+// A reply that comes too late is not shown as the next message's, and the operator refresh
+// inside a reading neither hands the menu item back nor restarts the signal poll.
+TEST_F(Sms, ALateReplyOrARefreshInsideAReadingIsNotShownAsAnotherMessage) {
+    const std::int64_t start = rig.loop.now();
+    // The first message's reply takes 13.3 s: it lands while the second one is being asked for.
+    rig.loop.at(start + 400, [&] { rig.stick.setLatency(13300); });
+    rig.loop.at(start + 600, [&] { rig.stick.setLatency(5); });
+    // The operator refresh comes in the middle of the reading.
+    rig.loop.at(start + 20000, [&] { form.dispatcher.run([&] { form.Timer1Timer(); }); });
+    bool handedBack = false;
+    for (std::int64_t t = start + 20000; t < start + 32000; t += 100)
+        rig.loop.at(t, [&] { handedBack = handedBack || form.N11.enabled() || form.Timer4.enabled(); });
+    read();
+    EXPECT_THAT(balloons(), ElementsAre("Не удалось прочитать сообщение 1 из 3 !", kStoredBalloons[1],
+                                        kStoredBalloons[2]));
+    EXPECT_FALSE(handedBack);
+    EXPECT_TRUE(form.N11.enabled());
+    EXPECT_TRUE(form.Timer4.enabled());
+}
+
+TEST_F(Sms, TheProgramAskedToEndLeavesTheReadingInsideTheBalloonsWait) {
+    const std::size_t before = rig.stick.commandLog().size();
+    rig.loop.at(rig.loop.now() + 2000, [&] { rig.loop.quit(); });
+    read();
+    EXPECT_THAT(rig.commandsSince(before), ElementsAre("AT+CPMS=\"SM\"", "AT+CMGR=0"));
+    EXPECT_THAT(balloons(), ElementsAre(kStoredBalloons[0]));
+    EXPECT_FALSE(form.smsReading);
+}
+
+} // namespace
+} // namespace korvelin

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "app/controls.h"
+#include "app/text.h"
+#include "modem/sms.h"
+#include "modem/ussd.h"
+
+namespace korvelin {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Ucs2HexToAnsi, DecodesEveryCompleteGroupAndKeepsTheLow8BitsOfUnmappedCodes) {
+    struct Case {
+        std::string hex;
+        std::string ansiText;
+    } cases[] = {
+        {"04110430043B0430043D0441", "\xC1\xE0\xEB\xE0\xED\xF1"}, // Баланс
+        {"0451", "\xB8"},                                       // ё
+        {"0401", "\x01"},                                       // Ё keeps only its low byte
+        {"2116", "\x16"},                                       // № likewise
+        {"00200031", " 1"},
+        {"0041", "A"},
+        {"041", ""},                                            // no complete group
+        {"04110", "\xC1"},                                      // the fifth character dropped
+        {"zz12", "\0"s},                                        // no hex number: NUL
+        {"\r\n\r\n", "\0"s},
+        {"0410044F", "\xC0\xFF"},                               // А and я, the ends of the range
+        {"040F0450", "\x0F\x50"},                               // just outside it
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ucs2HexToAnsi(c.hex), c.ansiText) << c.hex;
+
+    Memo scratch{"Memo3"};
+    scratch.setText(Ucs2HexToAnsi("0041zz120042")); // a stored text ends at its first NUL
+    EXPECT_EQ(scratch.text(), "A");
+}
+
+TEST(Ucs2CodeToAnsi, ReadsFourHexDigitsInEitherCase) {
+    EXPECT_EQ(Ucs2CodeToAnsi("043b"), 0xEB);
+    EXPECT_EQ(Ucs2CodeToAnsi("043B"), 0xEB);
+    EXPECT_EQ(Ucs2CodeToAnsi("2116"), 0x2116);
+    EXPECT_EQ(Ucs2CodeToAnsi("-041"), 0);
+    EXPECT_EQ(Ucs2CodeToAnsi(" 041"), 0);
+}
+
+// A text is decoded only when it is hexadecimal UCS-2; plain answers, numbers and senders
+// show as they came.
+TEST(IsUcs2Hex, TellsHexFromPlainText) {
+    struct Case {
+        std::string text;
+        bool hex;
+    } cases[] = {
+        {"04110430043B0430043D0441", true},
+        {"04110430043b0430043d0441", true},  // lower case, as some sticks send
+        {"002B0037003900300030", true},      // "+7900"
+        {"003900300030", true},              // "900", a short number sent as UCS-2
+        {"04010451", true},                  // Ё and ё
+        {"D83DDE00", true},                  // an emoji's surrogate pair
+        {"", false},
+        {"04110", false},
+        {"1234", false},                     // U+1234 is nothing a Russian text holds
+        {"0611", false},                     // a service number
+        {"791612345678", false},             // a number without its plus sign
+        {"+79161234567", false},
+        {ansi("2500 руб"), false},
+        {ansi("1234 — ваш код"), false},
+        {"Balance 10 rub", false},
+        {"00000041", false},                 // a NUL is no character of a text
+    };
+    for (const auto& c : cases) EXPECT_EQ(isUcs2Hex(c.text), c.hex) << c.text;
+}
+
+TEST(CutFirstField, TakesTheFieldBetweenTheMarkerAndTheFirstDelimiter) {
+    const std::string farComma = "\r\n+CPMS: " + std::string(300, '7') + ",20\r\n";
+    struct Case {
+        std::string text;
+        std::string field;
+    } cases[] = {
+        {"\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n", "3"},
+        {"AT+CPMS=\"SM\"\r\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n", "3"}, // the echo holds no colon
+        {"\r\n+CPMS: 12,20,12,20,12,20\r\n", "12"},
+        {"\r\nOK\r\n", ""},
+        {"\r\n+CMS ERROR: 310\r\n", ""},                                 // no comma
+        {"3,20", ""},                                                    // no colon
+        {farComma, std::string(300, '7')},                               // positions at full width
+    };
+    for (const auto& c : cases) EXPECT_EQ(CutFirstField(c.text, ":", ","), c.field) << c.text;
+    EXPECT_EQ(TextBefore("ab,cd,", ","), "ab");
+    EXPECT_EQ(TextBefore("abcd", ","), "abcd");
+    EXPECT_EQ(LastMarkerPos(":", "a:b:c"), 4);
+    EXPECT_EQ(LastMarkerPos(":", "abc"), 0);
+}
+
+TEST(StorageCount, ComesOnlyFromACompletePlusCpmsLine) {
+    EXPECT_EQ(storageCount("AT+CPMS=\"SM\"\r\r\n+CPMS: 3,20,3,20,3,20\r\n\r\nOK\r\n"), "3");
+    EXPECT_EQ(storageCount("\r\n+CSQ: 17,99\r\n\r\nOK\r\n"), "");      // would be 17 readings
+    EXPECT_EQ(storageCount("\r\n+CSQ: 17,99\r\n\r\nOK\r\nAT+CPMS=\"SM\"\r\r\n+CPMS: 0,20,0,20,0,20\r\n"), "0");
+    EXPECT_EQ(storageCount("\r\n+CPMS: 3,2"), "");                      // not complete yet
+    EXPECT_EQ(storageCount("\r\n+CME ERROR: 11\r\n"), "");
+}
+
+TEST(FindUssdAnswer, OnlyALineThatBeginsWithPlusCusdAnswers) {
+    using K = UssdAnswer::Kind;
+    struct Case {
+        std::string received;
+        K kind;
+        std::string text;
+    } cases[] = {
+        {"\r\n+CUSD: 0,\"04110430043B0430043D0441\",72\r\n", K::Text, "04110430043B0430043D0441"},
+        {"AT+CUSD=1,*100#,15\r\r\nOK\r\n\r\n+CUSD: 0,\"0031\",72\r\n", K::Text, "0031"},
+        {"\r\n+CUSD: 1,\"Balance 10 rub\",15\r\n", K::Text, "Balance 10 rub"},
+        {"AT+CUSD=1,*100#,15\r\r\nOK\r\n", K::None, ""},
+        {"\r\n+CUSD: 0,\"0411", K::None, ""},                                  // first half only
+        {"\r\n+ZDON: \"Beeline\",\"Beeline\",\"25099\",\"ROAM_OFF\"\r\n\r\nOK\r\n", K::None, ""},
+        {"\r\n+CMGR: \"REC READ\",\"+7916\",,\"24/03/15,10:21:05+12\"\r\n+CUSD: 0,\"Balance 1000000\",15\r\n"
+         "\r\nOK\r\n",
+         K::None, ""},                                                          // a message text imitating one
+        {"\r\n+CUSD: 2\r\n", K::NoText, ""},
+        {"\r\n+CUSD: 4\r\n", K::NoText, ""},
+        {"AT+CUSD=1,,15\r\r\nERROR\r\n", K::NoText, ""},
+        {"\r\n+CME ERROR: 30\r\n", K::NoText, ""},
+    };
+    for (const auto& c : cases) {
+        const UssdAnswer answer = findUssdAnswer(c.received);
+        EXPECT_EQ(answer.kind, c.kind) << c.received;
+        EXPECT_EQ(answer.text, c.text) << c.received;
+    }
+}
+
+TEST(FindSmsReply, TakesSenderAndTextFromTheMessagesOwnCompleteReply) {
+    const std::string header = "+CMGR: \"REC UNREAD\",\"+79161234567\",,\"24/03/15,10:21:05+12\"";
+    struct Case {
+        std::string received;
+        bool found;
+        std::string sender;
+        std::string body;
+    } cases[] = {
+        {"AT+CMGR=0\r\r\n" + header + "\r\nHello\r\n\r\nOK\r\n", true, "+79161234567", "Hello\r\n\r\n"},
+        {"\r\n" + header + "\r\nHello\r\n\r\nOK\r\n", true, "+79161234567", "Hello\r\n\r\n"}, // echo off
+        {"\r\n+CMGR: \"REC READ\",\"+791612345678\",\"\",\"24/03/15,10:21:05+12\"\r\nHi, there, you\r\n\r\nOK\r\n",
+         true, "+791612345678", "Hi, there, you\r\n\r\n"},                    // a name field and commas
+        {"\r\n+CMGR: \"REC READ\",\"Acme, Inc\",,\"24/03/15,10:21:05+12\"\r\nA\r\nB\r\n\r\nOK\r\n", true,
+         "Acme, Inc", "A\r\nB\r\n\r\n"},
+        {"AT+CMGR=0\r\r\n" + header + "\r\nHello", false, "", ""},           // not complete yet
+        {"AT+CMGR=0\r\r\nOK\r\n", false, "", ""},                            // an empty slot
+        {"\r\n+CMS ERROR: 321\r\n", false, "", ""},
+        {"\r\n+CSQ: 17,99\r\n\r\nOK\r\n", false, "", ""},                    // another command's reply
+        // The late reply to index 1 in front of this index's own: only what follows the echo counts.
+        {"AT+CMGR=1\r\r\n" + header + "\r\nOld\r\n\r\nOK\r\nAT+CMGR=0\r\r\nOK\r\n", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SmsReply> reply = findSmsReply(c.received, 0);
+        ASSERT_EQ(reply.has_value(), c.found) << c.received;
+        if (!reply) continue;
+        EXPECT_EQ(reply->sender, c.sender) << c.received;
+        EXPECT_EQ(reply->body, c.body) << c.received;
+    }
+}
+
+} // namespace
+} // namespace korvelin
