@@ -28,16 +28,6 @@ namespace {
 
 using namespace test_support;
 
-// Skips a test that needs the real mouse and keyboard where there are none to drive.
-#define REQUIRE_X11_AND_XDOTOOL()                                                               \
-    do {                                                                                        \
-        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";           \
-        if (QStandardPaths::findExecutable("xdotool").isEmpty()) {                              \
-            if (qEnvironmentVariableIsSet("CI")) FAIL() << "xdotool missing";                   \
-            GTEST_SKIP() << "xdotool missing";                                                  \
-        }                                                                                       \
-    } while (0)
-
 void xdotool(const QStringList& arguments) { QProcess::execute("xdotool", arguments); }
 
 // The visible drag outline, if one is shown.
@@ -146,7 +136,7 @@ TEST_F(TrafficWindowGuiTest, TheWindowIsABorderlessToolAboveAllWithItsLabelsInPl
 // mouse's travel at the release, leaving no outline; a right drag does nothing; the click
 // does not take the focus.
 TEST_F(TrafficWindowGuiTest, TheMouseDragsTheWindowWithAnOutlineThatLeavesNoTrace) {
-    REQUIRE_X11_AND_XDOTOOL();
+    KORVELIN_REQUIRE_X11_AND_XDOTOOL();
     QtDesktop desktop(folder.path().toStdString());
     Platform platform{loop, serial, &desktop};
     TForm1 form(platform);
@@ -185,7 +175,7 @@ TEST_F(TrafficWindowGuiTest, TheMouseDragsTheWindowWithAnOutlineThatLeavesNoTrac
 
 // Alt+N shows the window; dragged and made translucent, it comes back there after a restart.
 TEST_F(TrafficWindowGuiTest, AltNShowsItAndPlaceAndOpacityOutliveARestart) {
-    REQUIRE_X11_AND_XDOTOOL();
+    KORVELIN_REQUIRE_X11_AND_XDOTOOL();
     const std::string settings = folder.filePath("settings").toStdString();
     const auto run = [&](const std::function<void(TForm1&, Form2View&)>& steps) {
         QtDesktop desktop(folder.path().toStdString());
