@@ -103,9 +103,12 @@ shot_window started
 xdotool key "alt+8"
 shot_window started-device
 
-# The traffic window: Alt+N shows it at its design place, top right.
+# The traffic window: Alt+N shows it at its design place, top right; after "Подключить"
+# (Alt+G) it counts the connection's megabytes, speed, spending and balance every second.
 shot_area() { sleep 0.6; import -window root -crop "$2" +repage "$out/$1.png"; }
 xdotool key "alt+n"
+xdotool key "alt+g"
+sleep 4
 shot_area traffic-window 300x60+668+55
 # Dragged by "Расход:" onto the main window: the outline shows the target until the release.
 eval "$(xdotool getwindowgeometry --shell "$window")"
