@@ -112,6 +112,8 @@ void TForm1::wireHandlers() {
     Button6.onClick = [this] { Button6Click(); };
     Button7.onClick = [this] { Button7Click(); };
     Edit8.onKeyPress = [this](char key) { return Edit8KeyPress(key); };
+    Edit5.onKeyPress = [this](char key) { return Edit5KeyPress(key); };
+    Edit7.onKeyPress = [this](char key) { return Edit7KeyPress(key); };
     CheckBox1.onClick = [this] { CheckBox1Click(); };
     CheckBox2.onClick = [this] { CheckBox2Click(); };
     CheckBox3.onClick = [this] { CheckBox3Click(); };

@@ -28,20 +28,7 @@ void TForm1::N12Click() {}
 void TForm1::Timer6Timer() {}
 
 // --- dial-up connection, traffic, schedule ---
-void TForm1::Button5Click() {}
-void TForm1::N19Click() {}
-void TForm1::N20Click() {}
-void TForm1::TimerStatusTimer() {}
 void TForm1::TimerStartTimer() {}
 void TForm1::TimerStopTimer() {}
-bool TForm1::dialUpConnected() { return false; }
-
-// --- traffic window ---
-void TForm1::sTrackBar1Change() {}
-void TForm1::showTrafficWindowForSession() {}
-void TForm1::setTrafficWindowSignal(const std::string&) {}
-void TForm1::showBalanceOnTrafficWindow() {}
-void TForm1::CreateForm2() {}
-void TForm1::DestroyForm2() {}
 
 } // namespace korvelin
