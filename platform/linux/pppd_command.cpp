@@ -2,11 +2,15 @@
 
 #include <cstdint>
 
+#include "connection/apn.h"
+
 namespace korvelin {
 namespace {
 
 // pppd's passwordfd plugin reads at most this many bytes and stops at a NUL.
 constexpr std::size_t kPasswordMax = 255;
+// pppd keeps at most this much of a user name.
+constexpr std::size_t kLoginMax = 255;
 // chat copies \T and \U into the line it sends; a longer line is no modem command.
 constexpr std::size_t kInitLineMax = 200;
 constexpr std::size_t kNumberMax = 40;
@@ -68,13 +72,6 @@ std::vector<std::string> peersOption(const std::string& peers) {
 
 } // namespace
 
-bool isSafeLogin(const std::string& name) {
-    if (name.empty() || name.size() > 63) return false;
-    for (const char c : name)
-        if (!isAsciiAlnum(c) && c != '.' && c != '-' && c != '_') return false;
-    return true;
-}
-
 PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial) {
     const DialEntry& e = dial.entry;
     const auto refuse = [](const std::string& why) { return PppdCommandOrRefusal{{}, "korvelin: not dialling: " + why}; };
@@ -82,8 +79,8 @@ PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial) {
     if (!isSafeNumber(dial.number)) return refuse("the number is empty or holds more than digits, *, #, + and commas");
     if (!isSafeInitLine(dial.initLine))
         return refuse("the modem's UserInit holds a backslash, a character outside printable ASCII or is longer than 200 characters");
-    if (!dial.userName.empty() && !isSafeLogin(dial.userName))
-        return refuse("the login may hold only up to 63 Latin letters, digits, \".\", \"-\" and \"_\"");
+    // The login passes the same check as the APN: it is one word of pppd's command line.
+    if (!isSafeApn(dial.userName) || dial.userName.size() > kLoginMax) return refuse("the login may hold only Latin letters, digits, \".\", \"-\" and \"_\"");
     if (dial.password.size() > kPasswordMax || dial.password.find('\0') != std::string::npos)
         return refuse("the password is longer than 255 bytes or holds a NUL");
     const bool specificIp = (e.options & kEntrySpecificIpAddress) != 0;

@@ -46,9 +46,6 @@ struct PppdCommandOrRefusal {
 };
 PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial);
 
-// A user name pppd may take: 1 to 63 letters, digits, ".", "-" or "_", like an APN.
-bool isSafeLogin(const std::string& name);
-
 // Why pppd ended, from its exit status, as one line for standard error; "" when it ended
 // because it was asked to.
 std::string pppdEndReason(int exitStatus, const PppFiles& files);

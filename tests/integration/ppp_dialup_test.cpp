@@ -13,13 +13,18 @@
 #include <sstream>
 #include <thread>
 
+#include "app/form1.h"
 #include "app/registry_access.h"
 #include "app/text.h"
 #include "platform/common/device_classes_view.h"
 #include "platform/linux/ports_folder.h"
 #include "platform/linux/ppp_dialup.h"
 #include "platform/linux/pppd_command.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_serial.h"
 #include "tests/integration/temp_tree.h"
 
 namespace korvelin {
@@ -520,10 +525,11 @@ TEST_F(PppMachine, ThePhoneBookIsAnIniFileWhoseEntryIsRewrittenAndWhoseOtherLine
     EXPECT_NE(dialup->writeEntry(ansi((tree / "pppd/book.ini").string()), "3G Modem", connectEntry()), 0u);
 }
 
-// The pppd of this machine, given the argument list and the shipped peers file, takes every
-// option and then ends for want of kernel PPP: the dial has started, and ends with no
-// connection and one line on standard error.
-TEST(RealPppd, FailsForWantOfKernelPppAfterTakingEveryOptionAndLeavesNoConnection) {
+// "Подключить" on this machine: its pppd, given the argument list and the shipped peers file,
+// takes every option and then ends for want of kernel PPP. The dial has started, so the
+// connected look shows at first; the next tick finds nothing and the idle look returns, with
+// nothing shown to the user and one line on standard error.
+TEST(RealPppd, FailsForWantOfKernelPppAndTheNextTickShowsTheIdleLookSilently) {
     if (::access("/usr/sbin/pppd", X_OK) != 0) GTEST_SKIP() << "pppd (package ppp) is not installed or not ours to run";
     if (fs::exists("/dev/ppp")) GTEST_SKIP() << "this machine has kernel PPP";
     TempTree tree;
@@ -535,7 +541,6 @@ TEST(RealPppd, FailsForWantOfKernelPppAfterTakingEveryOptionAndLeavesNoConnectio
         fs::copy_file(kShipped + "/korvelin", paths.files.peers);
     }
     if (!fs::exists(paths.files.chatScript)) paths.files.chatScript = kShipped + "/korvelin-chat";
-    paths.sys = "/sys";
     paths.run = tree / "run";
     paths.phonebook = (tree / "dialup.ini").string();
     paths.ports = (tree / "ports").string();
@@ -548,18 +553,30 @@ TEST(RealPppd, FailsForWantOfKernelPppAfterTakingEveryOptionAndLeavesNoConnectio
                    }));
     std::vector<std::string> reported;
     PppDialUp dialup(registry, paths, {}, [&](const std::string& line) { reported.push_back(line); });
-    const std::string book = dialup.userPhonebook();
-    ASSERT_EQ(dialup.writeEntry(book, "3G Modem", connectEntry()), 0u);
-    dialup.setCredentials(book, "3G Modem", "mts", std::string("mts"));
-    DialRequest request;
-    request.entryName = "3G Modem";
-    request.phoneNumber = "*99***1#";
-    ConnectionHandle handle = 0;
-    ASSERT_EQ(dialup.dial(book, request, handle, {}), 0u) << (reported.empty() ? "" : reported[0]);
-    EXPECT_TRUE(eventually([&] { return dialup.connectionState(handle) == kConnectionDisconnected; }));
-    std::vector<ConnectionRecord> list;
-    dialup.enumerateConnections(list, 8);
-    EXPECT_THAT(list, IsEmpty());
+
+    sim::SimLoop loop;
+    sim::SimSerialBus bus{loop};
+    sim::SimSerialDevice serial{bus};
+    sim::SimDesktop desktop;
+    Platform platform{loop, serial, &desktop, &registry};
+    platform.dialup = &dialup;
+    TForm1 form{platform};
+    form.Label1.setText("ZTE NMEA Device");
+    form.Edit3.setText("mts");
+    form.Edit4.setText("mts");
+    form.N19Click();
+    ASSERT_NE(form.DialHandle, 0u) << (reported.empty() ? "" : reported[0]);
+    EXPECT_TRUE(form.N20.visible());
+    EXPECT_TRUE(eventually([&] { return dialup.connectionState(form.DialHandle) == kConnectionDisconnected; }));
+
+    form.TimerStatusTimer();
+    EXPECT_TRUE(form.N19.visible());
+    EXPECT_FALSE(form.N20.visible());
+    EXPECT_TRUE(form.Edit5.enabled());
+    EXPECT_TRUE(form.Edit7.enabled());
+    EXPECT_EQ(form.TrackedHandle, 0u);
+    EXPECT_THAT(desktop.messageBoxes, IsEmpty());
+    EXPECT_EQ(form.CoolTrayIcon1.balloon().serial, 0);
     EXPECT_THAT(reported, ElementsAre("korvelin: pppd ended: this system has no PPP support in its kernel (/dev/ppp)"));
 }
 
