@@ -4,6 +4,7 @@
 #include "platform/linux/linux_drives.h"
 #include "platform/linux/registry_file.h"
 #include "platform/linux/sysfs_device_classes.h"
+#include "platform/linux/user_locale.h"
 #include "platform/linux/user_dirs.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/platform.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     XdgAutostart autostart;
     KeychainSecretStore secrets;
     LinuxDrives drives;
-    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives};
+    UserLocale locale;
+    // No dial-up service yet: "Подключить" fails silently and no connection is ever listed.
+    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, nullptr, &locale};
     return runWithQtViews(app, platform);
 }

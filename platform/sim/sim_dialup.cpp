@@ -1,6 +1,7 @@
 #include "platform/sim/sim_dialup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace korvelin::sim {
@@ -10,6 +11,7 @@ namespace {
 constexpr std::uint32_t kOpeningPort = 0;
 // What a status query of a handle that is gone answers.
 constexpr std::uint32_t kInvalidHandle = kConnectionNoState;
+constexpr double kSwingMs = 3200.0;
 
 } // namespace
 
@@ -144,7 +146,11 @@ SimDialUp::Connection* SimDialUp::find(ConnectionHandle handle) {
 std::uint64_t SimDialUp::counted(const Connection& c, std::uint64_t perSecond, std::uint64_t extra) const {
     const std::int64_t until = std::min(clock_.now(), c.endsAt);
     if (c.connectedAt == kNever || until <= c.connectedAt) return extra;
-    return perSecond * static_cast<std::uint64_t>(until - c.connectedAt) / 1000 + extra;
+    // The rate swings between half and one and a half of the average over about 20 s, so
+    // that the speed shown moves; the count never goes down.
+    const double t = static_cast<double>(until - c.connectedAt);
+    const double ms = t + kSwingMs * 0.5 * std::sin(t / kSwingMs);
+    return static_cast<std::uint64_t>(static_cast<double>(perSecond) * ms / 1000.0) + extra;
 }
 
 ConnectionHandle SimDialUp::add(Connection c, bool first) {

@@ -37,7 +37,7 @@ public:
         std::int64_t connectAfterMs = 1500;
         std::int64_t failAfterMs = -1;     // 0 or more: the dial gives up then, never connected
         std::int64_t hangUpTakesMs = 200;  // from the hang-up to the end
-        std::uint64_t sentPerSecond = 6'000;
+        std::uint64_t sentPerSecond = 6'000;       // on average; the rate swings around it
         std::uint64_t receivedPerSecond = 48'000;
     };
 

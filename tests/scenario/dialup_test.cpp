@@ -399,8 +399,7 @@ TEST(Traffic, ABalanceThatNeverReadIsToldOnceAndLeavesTheBalanceLabel) {
 TEST(Traffic, BeforeTheTrafficWindowExistsNothingIsWritten) {
     DialRig rig;
     rig.form.DestroyForm2();
-    rig.dialup.injectConnection("A", 0, 1'000'000);
-    rig.loop.runFor(3000);
+    rig.followWithTraffic(3'000'000);
     EXPECT_DOUBLE_EQ(rig.form.TrafficMb, 3.0);
     EXPECT_EQ(rig.form.Edit7.text(), "0");
 }
