@@ -107,16 +107,14 @@ shot_window started
 xdotool key "alt+8"
 shot_window started-device
 
-# The traffic window: Alt+N shows it at its design place, top right.
+# The traffic window: Alt+N shows it at its design place, top right; after "Подключить"
+# (Alt+G) it counts the connection's megabytes, speed, spending and balance every second.
 shot_area() { sleep 0.6; import -window root -crop "$2" +repage "$out/$1.png"; }
 xdotool key "alt+n"
-shot_area traffic-window 300x60+668+55
-# "Подключить" (Alt+G): the simulated connection is up 1.5 s later, and the traffic window counts
-# its megabytes, speed, spending and the balance left once a second; the tray menu now offers
-# "Отключить".
 xdotool key "alt+g"
-sleep 6
-shot_area traffic-counting 300x60+668+55
+sleep 4
+shot_area traffic-window 300x60+668+55
+# Connected, the tray menu offers "Отключить" in place of "Подключить".
 xdotool mousemove "$trayX" "$trayY" click 3
 shot_screen connected-tray-menu
 xdotool key Escape

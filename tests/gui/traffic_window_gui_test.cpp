@@ -20,6 +20,7 @@
 #include "platform/qt/qt_message_loop.h"
 #include "platform/qt/real_clock.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_serial.h"
 #include "tests/gui/gui_support.h"
 
@@ -49,6 +50,7 @@ struct TrafficWindowGuiTest : ::testing::Test {
     RealClock clock{loop};
     sim::SimSerialBus bus{clock};
     sim::SimSerialDevice serial{bus};
+    sim::SimLocale locale; // a comma separator
     QTemporaryDir folder;
 
     // Makes the traffic window with its view, as the program's start-up does.
@@ -67,7 +69,7 @@ struct TrafficWindowGuiTest : ::testing::Test {
 
 TEST_F(TrafficWindowGuiTest, TheWindowIsABorderlessToolAboveAllWithItsLabelsInPlace) {
     sim::SimDesktop desktop;
-    Platform platform{loop, serial, &desktop};
+    Platform platform{.loop = loop, .serial = serial, .desktop = &desktop, .locale = &locale};
     TForm1 form(platform);
     Form2View& view = createWithView(form);
     form.N15.click();
@@ -138,7 +140,7 @@ TEST_F(TrafficWindowGuiTest, TheWindowIsABorderlessToolAboveAllWithItsLabelsInPl
 TEST_F(TrafficWindowGuiTest, TheMouseDragsTheWindowWithAnOutlineThatLeavesNoTrace) {
     KORVELIN_REQUIRE_X11_AND_XDOTOOL();
     QtDesktop desktop(folder.path().toStdString());
-    Platform platform{loop, serial, &desktop};
+    Platform platform{.loop = loop, .serial = serial, .desktop = &desktop, .locale = &locale};
     TForm1 form(platform);
     Form2View& view = createWithView(form);
     form.N15.click();
@@ -180,7 +182,7 @@ TEST_F(TrafficWindowGuiTest, AltNShowsItAndPlaceAndOpacityOutliveARestart) {
     const auto run = [&](const std::function<void(TForm1&, Form2View&)>& steps) {
         QtDesktop desktop(folder.path().toStdString());
         FileRegistry registry(settings);
-        Platform platform{loop, serial, &desktop, &registry};
+        Platform platform{.loop = loop, .serial = serial, .desktop = &desktop, .registry = &registry, .locale = &locale};
         TForm1 form(platform);
         Form1View mainView(form);
         form.dispatcher.run([&] { form.FormCreate(); });

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/text.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
@@ -38,7 +39,8 @@ struct TrafficWindowTest : ::testing::Test {
     sim::SimSerialDevice serial{bus};
     sim::SimDesktop desktop;
     sim::SimRegistry registry;
-    Platform platform{.loop = loop, .serial = serial, .desktop = &desktop, .registry = &registry};
+    sim::SimLocale locale; // a comma separator
+    Platform platform{.loop = loop, .serial = serial, .desktop = &desktop, .registry = &registry, .locale = &locale};
     std::unique_ptr<TForm1> form;
     std::vector<std::string> reports;
 
@@ -281,7 +283,7 @@ TEST_F(TrafficWindowTest, AltNBeforeTheWindowExistsOnlyMarksTheWish) {
 // restart of the whole program.
 TEST_F(TrafficWindowTest, PlaceAndOpacityOutliveARestart) {
     const auto runProgram = [&](sim::SimDesktop& machine, const std::function<void(TForm1&)>& inLoop) {
-        Platform services{.loop = loop, .serial = serial, .desktop = &machine, .registry = &registry};
+        Platform services{.loop = loop, .serial = serial, .desktop = &machine, .registry = &registry, .locale = &locale};
         TForm1 f(services);
         RunKorvelin(f, [&] {
             inLoop(f);
