@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     KeychainSecretStore secrets;
     LinuxDrives drives;
     UserLocale locale;
-    // pppd with chat on the stick's modem port; where that cannot run, dials fail silently.
+    // pppd on the stick's modem port; its UserInit and port come from the registry's Modem class.
     PppDialUp dialup(registry);
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
     return runWithQtViews(app, platform);
