@@ -146,6 +146,16 @@ TEST_F(TrafficWindowTest, OnlyTheLeftButtonDragsAndOnlyDuringADrag) {
     window.Panel1.onMouseUp(MouseButton::Left, 10, 10);
     EXPECT_EQ(window.Form2.bounds(), design);
     EXPECT_THAT(desktop.outlines, IsEmpty());
+
+    // Hidden by Alt+N in the middle of a drag: the outline goes, the window stays.
+    form->N15.click();
+    window.Label4.onMouseDown(MouseButton::Left, 5, 5);
+    window.Label4.onMouseMove(55, 5);
+    form->N15.click();
+    EXPECT_THAT(desktop.outlines, IsEmpty());
+    EXPECT_EQ(desktop.screenDrawingsHeld, 0);
+    window.Label4.onMouseUp(MouseButton::Left, 55, 5);
+    EXPECT_EQ(window.Form2.bounds(), design);
 }
 
 TEST_F(TrafficWindowTest, BoundsAreStoredAtTheKeyAndComeBackUnlessNoScreenShowsThem) {
