@@ -22,11 +22,29 @@ struct PppInterface {
 void listPppInterfaces(const std::filesystem::path& sys, const std::filesystem::path& run,
                        std::vector<PppInterface>& found);
 
-// The interface's index, or nothing when it is gone.
-std::optional<int> interfaceIndex(const std::filesystem::path& sys, const std::string& name);
+// Whether the interface `name` with index `index` is up; nothing when it is gone (a link
+// that came back under the same name is another interface, with another index).
+std::optional<bool> interfaceUp(const std::filesystem::path& sys, const std::string& name, int index);
 
-// One of the interface's statistics ("tx_bytes", "rx_bytes"); nothing when it cannot be read.
-std::optional<std::uint64_t> interfaceCounter(const std::filesystem::path& sys, const std::string& name,
-                                              const char* counter);
+// The byte counters of one interface, kept open: each read is one call, and an interface that
+// is gone (even when a new one has its name) fails to read instead of giving another's figures.
+class InterfaceCounters {
+public:
+    InterfaceCounters() = default;
+    ~InterfaceCounters() { close(); }
+    InterfaceCounters(const InterfaceCounters&) = delete;
+    InterfaceCounters& operator=(const InterfaceCounters&) = delete;
+
+    // Opens the counters of `name` when it still has `index`; false when it does not.
+    bool open(const std::filesystem::path& sys, const std::string& name, int index);
+    void close();
+    bool isOpen() const { return sent_ >= 0; }
+    // Bytes sent and received since the interface was made; false when they cannot be read.
+    bool read(std::uint64_t& sent, std::uint64_t& received) const;
+
+private:
+    int sent_ = -1;
+    int received_ = -1;
+};
 
 } // namespace korvelin
