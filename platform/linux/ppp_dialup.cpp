@@ -310,6 +310,10 @@ std::uint32_t PppDialUp::dial(const std::string& phonebook, const DialRequest& r
     if (!port || port->device.empty())
         return refuse(kPortNotAvailable, "korvelin: not dialling: no modem port for the device \"" +
                                              toUtf8(entry.deviceName) + "\"");
+    if (::access(port->device.c_str(), R_OK | W_OK) != 0)
+        return refuse(kPortNotAvailable, "korvelin: not dialling: " + port->device +
+                                             " may be opened only by members of group dialout; add the user to it "
+                                             "(sudo adduser \"$USER\" dialout) and log in again");
     for (const Pppd& p : pppds_)
         if (p.running && p.device == port->device)
             return refuse(kPortAlreadyOpen, "korvelin: not dialling: pppd already runs on " + port->device);
