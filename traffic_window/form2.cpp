@@ -169,7 +169,16 @@ void TForm2::show() {
     FormShow();
 }
 
-void TForm2::hide() { Form2.setVisible(false); }
+// A hidden window gets no release: a drag in progress ends here, its outline taken away and
+// the window left where it was.
+void TForm2::hide() {
+    if (Dragging) {
+        drawOutline(DragRect);
+        ScreenDC.reset();
+        Dragging = false;
+    }
+    Form2.setVisible(false);
+}
 
 // --- the drag ---
 
