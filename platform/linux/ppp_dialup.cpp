@@ -221,7 +221,8 @@ pid_t spawnPppd(const PppdCommand& command) {
 PppDialUp::PppDialUp(Registry& registry) : PppDialUp(registry, Paths{}) {}
 
 PppDialUp::PppDialUp(Registry& registry, Paths paths, Clock now, Report report)
-    : registry_(registry), paths_(std::move(paths)), now_(std::move(now)), report_(std::move(report)) {
+    : registry_(registry), paths_(std::move(paths)), now_(std::move(now)), report_(std::move(report)),
+      links_(paths_.sys, paths_.run) {
     if (paths_.phonebook.empty()) paths_.phonebook = xdgConfigHome() + "/korvelin/dialup.ini";
     if (paths_.ports.empty()) paths_.ports = defaultPortsFolder();
     if (!now_) now_ = steadyMs;
@@ -403,7 +404,7 @@ const PppInterface* PppDialUp::listedLink(ConnectionHandle handle) const {
 
 void PppDialUp::enumerateConnections(std::vector<ConnectionRecord>& connections, std::size_t limit) {
     poll();
-    listPppInterfaces(paths_.sys, paths_.run, interfaces_);
+    links_.list(interfaces_);
     std::size_t count = 0;
     const auto add = [&](const ConnectionRecord& record, ConnectionHandle handle) {
         if (count >= limit) return;
@@ -444,16 +445,16 @@ std::uint32_t PppDialUp::connectionState(ConnectionHandle handle) {
         // A link: the interface listed last, looked at again alone.
         const PppInterface* link = listedLink(handle);
         if (!link) {
-            listPppInterfaces(paths_.sys, paths_.run, interfaces_);
+            links_.list(interfaces_);
             link = listedLink(handle);
         }
-        const std::optional<bool> up = link ? interfaceUp(paths_.sys, link->name, index) : std::nullopt;
+        const std::optional<bool> up = link ? links_.up(link->name, index) : std::nullopt;
         if (up) return *up ? kConnectionConnected : kStateAuthenticate;
         return ours ? kConnectionDisconnected : kConnectionNoState;
     }
     // A dial's handle: its link once there is one, else how its pppd does.
     if (pid > 0) {
-        listPppInterfaces(paths_.sys, paths_.run, interfaces_);
+        links_.list(interfaces_);
         for (const PppInterface& i : interfaces_)
             if (i.pppdPid == pid) return i.up ? kConnectionConnected : kStateAuthenticate;
     }
@@ -500,7 +501,7 @@ void PppDialUp::Statistics::refresh() {
     if (!counters_.isOpen()) {
         const PppInterface* link = owner_.listedLink(handle_);
         if (!link) {
-            listPppInterfaces(owner_.paths_.sys, owner_.paths_.run, owner_.interfaces_);
+            owner_.links_.list(owner_.interfaces_);
             link = owner_.listedLink(handle_);
         }
         if (!link || !counters_.open(owner_.paths_.sys, link->name, index)) return;

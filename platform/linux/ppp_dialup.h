@@ -122,7 +122,8 @@ private:
     Report report_;
     std::vector<Pppd> pppds_;
     std::map<std::string, Credentials> credentials_;  // by phone book path and entry
-    std::vector<PppInterface> interfaces_;             // scratch, reused at every look
+    PppLinks links_;
+    std::vector<PppInterface> interfaces_;             // the last look, reused at the next
     Statistics statistics_{*this};
 };
 

@@ -18,13 +18,44 @@ struct PppInterface {
     long pppdPid = 0;     // from <run>/<name>.pid; 0 when there is none
 };
 
-// The PPP interfaces under <sys>/class/net in the order they were made; `found` is reused.
-void listPppInterfaces(const std::filesystem::path& sys, const std::filesystem::path& run,
-                       std::vector<PppInterface>& found);
+// The PPP interfaces of <sys>/class/net, looked at once a second. The attributes of each
+// interface stay open between looks, so a look reads them with one call each; an interface
+// that is gone fails those reads (even when a new one has its name) and is forgotten.
+class PppLinks {
+public:
+    PppLinks(std::filesystem::path sys, std::filesystem::path run);
+    ~PppLinks();
+    PppLinks(const PppLinks&) = delete;
+    PppLinks& operator=(const PppLinks&) = delete;
 
-// Whether the interface `name` with index `index` is up; nothing when it is gone (a link
-// that came back under the same name is another interface, with another index).
-std::optional<bool> interfaceUp(const std::filesystem::path& sys, const std::string& name, int index);
+    // The PPP interfaces now, in the order they were made; `found` is reused.
+    void list(std::vector<PppInterface>& found);
+    // Whether the interface `name` with index `index`, as the last list() found it, is up;
+    // nothing when it is gone.
+    std::optional<bool> up(const std::string& name, int index);
+
+    const std::filesystem::path& sys() const { return sys_; }
+
+private:
+    struct Known {
+        std::string name;
+        bool ppp = false;
+        int index = 0;
+        long pppdPid = 0;
+        int type = -1;   // descriptors of its attributes
+        int flags = -1;
+        int operstate = -1;
+        bool seen = false;
+    };
+    bool open(Known& k);
+    static void close(Known& k);
+    bool isUp(const Known& k) const;
+
+    std::filesystem::path sys_;
+    std::filesystem::path run_;
+    void* folder_ = nullptr;  // the DIR of <sys>/class/net, rewound at every look
+    std::vector<Known> known_;
+};
 
 // The byte counters of one interface, kept open: each read is one call, and an interface that
 // is gone (even when a new one has its name) fails to read instead of giving another's figures.

@@ -494,6 +494,9 @@ TEST_F(PppMachine, LinksOfOtherProgramsAreListedByTheirPppdWithTheirStatesAndCou
     std::vector<ConnectionRecord> one;
     dialup->enumerateConnections(one, 1);
     EXPECT_EQ(one.size(), 1u);
+    // pppd writes its pid file just after it makes the interface.
+    TempTree::write(tree / "run/ppp1.pid", "4343\n");
+    EXPECT_EQ(connections().back().handle, noPidFile | 4343);
 
     // 64-bit counters, kept at their highest until the next reset.
     ConnectionStatistics& statistics = dialup->statistics();
