@@ -307,7 +307,7 @@ struct PppMachine : ::testing::Test {
     }
     void TearDown() override {
         // No fake pppd outlives its test.
-        if (fs::exists(tree / "out/ready")) ::kill(static_cast<pid_t>(lastHandle), SIGKILL);
+        if (lastHandle > 0 && fs::exists(tree / "out/ready")) ::kill(static_cast<pid_t>(lastHandle), SIGKILL);
         if (lastHandle) eventually([&] { return dialup->connectionState(lastHandle) != PppDialUp::kStateConnectDevice; });
     }
 
