@@ -306,8 +306,9 @@ struct PppMachine : ::testing::Test {
         makeDialUp();
     }
     void TearDown() override {
-        // No fake pppd outlives its test.
-        if (lastHandle > 0 && fs::exists(tree / "out/ready")) ::kill(static_cast<pid_t>(lastHandle), SIGKILL);
+        // No fake pppd outlives its test. Until it is waited for, its pid is no other process's.
+        if (lastHandle > 0 && dialup->connectionState(lastHandle) == PppDialUp::kStateConnectDevice)
+            ::kill(static_cast<pid_t>(lastHandle), SIGKILL);
         if (lastHandle) eventually([&] { return dialup->connectionState(lastHandle) != PppDialUp::kStateConnectDevice; });
     }
 
