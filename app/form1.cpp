@@ -11,7 +11,7 @@ const char* const kPresetApns[] = {
     "internet.tele2.ru",  "internet.nw",         "internet.ural",     "internet.sib",
     "internet.kvk",       "internet.volga",      "internet.dv",       "internet.center",
     "internet.usi.ru",    "inet.ycc.ru",         "internet.etk.ru",   "internet.smarts.ru",
-    "wap.beeline.ru",     "internet.life.com.by",
+    "www.kyivstar.net",   "internet.life.com.by",
 };
 
 void setCaption(Control& c, const char* utf8) { c.setText(ansi(utf8)); }

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/linux/linux_drives.h"
+#include "platform/linux/ppp_dialup.h"
 #include "platform/linux/registry_file.h"
 #include "platform/linux/sysfs_device_classes.h"
 #include "platform/linux/user_locale.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     KeychainSecretStore secrets;
     LinuxDrives drives;
     UserLocale locale;
-    // No dial-up service yet: "Подключить" fails silently and no connection is ever listed.
-    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, nullptr, &locale};
+    // pppd on the stick's modem port; its UserInit and port come from the registry's Modem class.
+    PppDialUp dialup(registry);
+    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
     return runWithQtViews(app, platform);
 }

@@ -52,6 +52,10 @@ sleep 0.5
 
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+# A balance of 250 in the "Стоимость" page, so that the connection below counts it down.
+mkdir -p "$XDG_CONFIG_HOME/korvelin-demo"
+printf '%s\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Korvelin\StrKey]' \
+  '"Balans"="250"' >"$XDG_CONFIG_HOME/korvelin-demo/registry.reg"
 # No session bus: the tray icon docks in the tray host, which also shows its balloons.
 env -u DBUS_SESSION_BUS_ADDRESS "$demo" >"$scratch/demo.log" 2>&1 &
 demoPid=$!
@@ -111,6 +115,10 @@ xdotool key "alt+n"
 xdotool key "alt+g"
 sleep 4
 shot_area traffic-window 300x60+668+55
+# Connected, the tray menu offers "Отключить" in place of "Подключить".
+xdotool mousemove "$trayX" "$trayY" click 3
+shot_screen connected-tray-menu
+xdotool key Escape
 # Dragged by "Расход:" onto the main window: the outline shows the target until the release.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 mainX=$X mainY=$Y

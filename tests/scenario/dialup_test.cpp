@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "connection/apn.h"
 #include "connection/dial_entry.h"
 #include "platform/sim/sim_dialup.h"
 #include "tests/scenario/modem_rig.h"
@@ -466,6 +467,11 @@ TEST(Apn, EveryMatchingModemGetsTheApnAndItsOwnBalloon) {
     EXPECT_EQ(rig.balloons(), 2);
     EXPECT_EQ(rig.balloon(), "APN точка изменена !");
     EXPECT_EQ(rig.form.CoolTrayIcon1.balloon().title, "");
+}
+
+TEST(Apn, EveryPresetIsAcceptedAsItStands) {
+    DialRig rig;
+    for (const std::string& preset : rig.form.AdvComboBox1.items) EXPECT_TRUE(isSafeApn(preset)) << preset;
 }
 
 TEST(Apn, NoMatchingModemNoWriteAccessOrAnUnsafeApnWriteNothing) {
