@@ -20,8 +20,7 @@ std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control*
 }
 
 void letPortGoUnlessInUse(TForm1& form) {
-    const bool sessionRuns = form.Button3.visible();
-    if (sessionRuns || waitsInProgress() > 0) return;
+    if (sessionShown(form) || waitsInProgress() > 0) return;
     form.ComPort.Close();
 }
 
@@ -37,7 +36,9 @@ std::string devicePathOf(const std::string& portName) { return "\\\\.\\" + portN
 
 bool isSimState(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
 
-bool sessionRunning(const TForm1& form) { return form.Button3.visible() && form.ComPort.Connected(); }
+bool sessionShown(const TForm1& form) { return form.Button3.visible(); }
+
+bool sessionRunning(const TForm1& form) { return sessionShown(form) && form.ComPort.Connected(); }
 
 void resumeSignalPoll(TForm1& form) {
     if (sessionRunning(form)) form.Timer4.setEnabled(true);

@@ -52,7 +52,9 @@ void letPortGoUnlessInUse(TForm1& form);
 // port that cannot be opened in their own way. Answers whether the port is open now.
 bool openQuietly(ComPort& port);
 
-// A modem session runs: START has finished and STOP has not been pressed since.
+// START has put STOP in its place: a session is under way, even if its port has just failed.
+bool sessionShown(const TForm1& form);
+// A modem session runs: START has finished, STOP has not been pressed since, the port is open.
 bool sessionRunning(const TForm1& form);
 // Starts the signal poll again after an exchange that stopped it, but only while a session
 // runs: on a closed port each of its queries would end in an error report.

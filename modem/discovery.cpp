@@ -147,7 +147,7 @@ void TForm1::Timer2Timer() {
         N1.click();
         return;
     }
-    if (CheckSimStateAndStart() || Button3.visible()) Timer2.setEnabled(false);
+    if (CheckSimStateAndStart() || sessionShown(*this)) Timer2.setEnabled(false);
 }
 
 // After the mode switch, every 5 s: the SIM check once the port is there.
