@@ -218,9 +218,16 @@ public:
         notify();
     }
     int focusRequests() const { return focusRequests_; }
+    // Asks the view to minimise the window (it stays visible, on the taskbar).
+    void requestMinimize() {
+        ++minimizeRequests_;
+        notify();
+    }
+    int minimizeRequests() const { return minimizeRequests_; }
 
 private:
     int focusRequests_ = 0;
+    int minimizeRequests_ = 0;
 };
 
 // The notification-area icon: its picture, hint, and the balloon it shows.

@@ -9,6 +9,7 @@ class Registry;
 class Autostart;
 class SecretStore;
 class Drives;
+class HardwareWatch;
 
 // The services of the operating system and the toolkit handed to the core at construction.
 // A realisation (sim, linux/qt) fills in every one; a test may leave out what it does not use.
@@ -20,6 +21,7 @@ struct Platform {
     Autostart* autostart = nullptr;  // start with the desktop session
     SecretStore* secrets = nullptr;  // the dial-up password at rest
     Drives* drives = nullptr;        // CD-ROM drives: volume labels and eject
+    HardwareWatch* hardware = nullptr; // serial devices coming and going
 };
 
 } // namespace korvelin

@@ -33,6 +33,9 @@ public:
     bool registerHotKey(int id, int modifiers, char key, std::function<void()> onPress) override;
     void unregisterHotKey(int id) override;
     void hideTaskbarEntry() override { ++taskbarHides; }
+    void showTaskbarEntry() override { ++taskbarShows; }
+    bool trayHostPresent() const override { return trayHost_; }
+    void setTrayHostHandler(std::function<void()> onChange) override { trayHostChange_ = std::move(onChange); }
     void setSessionEndHandler(std::function<void()> handler) override { sessionEnd_ = std::move(handler); }
 
     // --- for tests ---
@@ -40,6 +43,13 @@ public:
     int width = 1024;
     std::vector<MessageBox> messageBoxes;   // every box shown, in order
     int taskbarHides = 0;
+    int taskbarShows = 0;
+    // The tray host appears or goes away; the program is told when it changed.
+    void setTrayHost(bool present) {
+        if (present == trayHost_) return;
+        trayHost_ = present;
+        if (trayHostChange_) trayHostChange_();
+    }
     // Another program holds this combination: registering it fails.
     void holdByAnotherProgram(int modifiers, char key);
     // Presses a key combination; true when a hotkey of this desktop ran.
@@ -66,6 +76,8 @@ private:
     std::map<int, HotKey> hotKeys_;
     std::function<void()> sessionEnd_;
     bool sessionEnded_ = false;
+    bool trayHost_ = true;
+    std::function<void()> trayHostChange_;
 };
 
 } // namespace korvelin::sim
