@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root as the package would (prefix /usr) and checks what
 # landed there: every file a desktop expects, the launcher and the AppStream data valid, the
-# udev rule covering the known sticks, the man pages readable, and no simulation in korvelin.
+# udev rule covering the known sticks, the man pages readable, no simulation in korvelin; and,
+# on a display, the program started from its launcher.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -58,5 +59,10 @@ done
 
 # The real program carries no simulation.
 if nm -C "$root/usr/bin/korvelin" 2>/dev/null | grep -q 'korvelin::sim::'; then fail "korvelin links the simulation"; fi
+
+# Started from its launcher as a new user would, where there is a display to start it on.
+if [ -n "${DISPLAY:-}" ] && command -v trayer >/dev/null && command -v xdotool >/dev/null; then
+  "$(dirname "$0")/start_from_launcher.sh" "$root" || fail "starting from the launcher"
+fi
 
 exit $failed
