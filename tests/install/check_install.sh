@@ -30,8 +30,8 @@ src=$(dirname "$0")/../..
 if [ -f "$src/platform/linux/ppp/korvelin" ]; then
   [ "$(stat -c %a "$root/etc/ppp/peers/korvelin" 2>/dev/null)" = 644 ] || fail "/etc/ppp/peers/korvelin missing or not 0644"
 fi
-if [ -f "$src/platform/linux/ppp/korvelin.chat" ]; then
-  [ "$(stat -c %a "$root/etc/ppp/korvelin.chat" 2>/dev/null)" = 644 ] || fail "/etc/ppp/korvelin.chat missing or not 0644"
+if [ -f "$src/platform/linux/ppp/korvelin-chat" ]; then
+  [ "$(stat -c %a "$root/etc/ppp/korvelin-chat" 2>/dev/null)" = 644 ] || fail "/etc/ppp/korvelin-chat missing or not 0644"
 fi
 
 for size in 16 48 256; do
