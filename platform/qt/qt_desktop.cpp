@@ -129,7 +129,8 @@ void setTaskbarEntries(bool shown) {
     xcb_flush(c);
 }
 
-constexpr int kTrayHostCheckMs = 3000;
+// Tray hosts come and go rarely; a look costs a round trip to the display or the session bus.
+constexpr int kTrayHostCheckMs = 5000;
 
 } // namespace
 

@@ -51,23 +51,24 @@ bool anyMountPoint(const QVariant& value) {
 } // namespace
 
 std::optional<bool> UDisksEject::eject(const std::filesystem::path& device) const {
-    if (!bus_.isConnected()) return std::nullopt;
+    const QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::systemBus();
+    if (!bus.isConnected()) return std::nullopt;
     QVariantMap spec;
     spec.insert(QStringLiteral("path"), QString::fromStdString(device.string()));
-    const QDBusMessage resolved = call(bus_, kManagerPath, kManager, QStringLiteral("ResolveDevice"), {spec, QVariantMap()});
+    const QDBusMessage resolved = call(bus, kManagerPath, kManager, QStringLiteral("ResolveDevice"), {spec, QVariantMap()});
     if (resolved.type() != QDBusMessage::ReplyMessage || resolved.arguments().isEmpty()) return std::nullopt;
     const QList<QDBusObjectPath> blocks = objectPaths(resolved.arguments().first());
     if (blocks.isEmpty()) return std::nullopt;
     const QString block = blocks.first().path();
-    const QString drive = property(bus_, block, kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path();
+    const QString drive = property(bus, block, kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path();
     if (drive.isEmpty() || drive == QLatin1String("/")) return std::nullopt;
 
     // A disc the desktop mounted must be let go before its drive will eject.
-    if (anyMountPoint(property(bus_, block, kFilesystem, QStringLiteral("MountPoints")))) {
-        const QDBusMessage unmounted = call(bus_, block, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()});
+    if (anyMountPoint(property(bus, block, kFilesystem, QStringLiteral("MountPoints")))) {
+        const QDBusMessage unmounted = call(bus, block, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()});
         if (unmounted.type() != QDBusMessage::ReplyMessage) return false;
     }
-    return call(bus_, drive, kDrive, QStringLiteral("Eject"), {QVariantMap()}).type() == QDBusMessage::ReplyMessage;
+    return call(bus, drive, kDrive, QStringLiteral("Eject"), {QVariantMap()}).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace korvelin

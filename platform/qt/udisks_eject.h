@@ -11,14 +11,16 @@ namespace korvelin {
 // ejected. A mounted CD makes the eject ioctls fail, so this goes first.
 class UDisksEject {
 public:
-    explicit UDisksEject(QDBusConnection bus = QDBusConnection::systemBus()) : bus_(std::move(bus)) {}
+    // On the system bus, connected at the first eject, not at start-up.
+    UDisksEject() = default;
+    explicit UDisksEject(QDBusConnection bus) : bus_(std::move(bus)) {}
 
     // true: unmounted where needed and ejected; false: UDisks2 refused a step; nullopt: no
     // UDisks2 on the bus, or it does not know the device (the caller uses the ioctls then).
     std::optional<bool> eject(const std::filesystem::path& device) const;
 
 private:
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
 };
 
 } // namespace korvelin

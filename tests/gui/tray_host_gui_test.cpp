@@ -56,14 +56,14 @@ TEST(TrayHostGui, WithoutATrayHostTheWindowIsMinimisedAndATrayHostComingAndGoing
     QProcess trayHost;
     trayHost.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
     // The desktop looks every few seconds.
-    ASSERT_TRUE(waitFor([&] { return changes == 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }, 15000));
     EXPECT_TRUE(desktop.trayHostPresent());
     form.dispatcher.run([&] { form.SystemCommandClose(); });
     EXPECT_TRUE(waitFor([&] { return !view.isVisible(); })) << "the classic close again";
 
     trayHost.kill();
     trayHost.waitForFinished();
-    ASSERT_TRUE(waitFor([&] { return changes == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }, 15000));
     EXPECT_TRUE(waitFor([&] { return view.isVisible() && view.isMinimized(); }))
         << "the hidden window comes back, minimised, when its tray goes";
 }
