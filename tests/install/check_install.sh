@@ -13,17 +13,9 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
-expected=(
-  usr/bin/korvelin usr/bin/korvelin-demo usr/bin/korvelin-modem-sim
-  usr/share/applications/korvelin.desktop
-  usr/share/icons/hicolor/scalable/apps/korvelin.svg
-  usr/share/metainfo/io.korvelin.Korvelin.metainfo.xml
-  usr/share/man/man1/korvelin.1.gz usr/share/man/man1/korvelin-demo.1.gz usr/share/man/man1/korvelin-modem-sim.1.gz
-  usr/share/doc/korvelin/copyright usr/share/doc/korvelin/changelog.Debian.gz
-  usr/lib/udev/rules.d/70-korvelin.rules
-)
-for size in 16 22 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/korvelin.png"); done
-for f in "${expected[@]}"; do [ -f "$root/$f" ] || fail "not installed: /$f"; done
+while read -r f; do
+  [ -f "$root/$f" ] || fail "not installed: /$f"
+done < <(grep -v '^#' "$(dirname "$0")/installed_files.txt")
 
 # The pppd files come with the dial-up; where they exist they go to /etc/ppp, read-only to others.
 src=$(dirname "$0")/../..
