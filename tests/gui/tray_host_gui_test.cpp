@@ -26,8 +26,10 @@ using test_support::waitFor;
 TEST(TrayHostGui, WithoutATrayHostTheWindowIsMinimisedAndATrayHostComingAndGoingIsNoticed) {
     QApplication& app = application();
     (void)app;
-    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("trayer").isEmpty())
+    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("trayer").isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "no X display or no trayer";
         GTEST_SKIP() << "needs an X display and trayer";
+    }
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host runs on this display already";
 
     QtMessageLoop loop;

@@ -55,6 +55,8 @@ if nm -C "$root/usr/bin/korvelin" 2>/dev/null | grep -q 'korvelin::sim::'; then 
 # Started from its launcher as a new user would, where there is a display to start it on.
 if [ -n "${DISPLAY:-}" ] && command -v trayer >/dev/null && command -v xdotool >/dev/null; then
   "$(dirname "$0")/start_from_launcher.sh" "$root" || fail "starting from the launcher"
+elif [ -n "${CI:-}" ]; then
+  fail "no display, trayer or xdotool to start the program on"
 fi
 
 exit $failed

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QThread>
+#include <cstdlib>
 
 #include "platform/linux/linux_drives.h"
 #include "platform/qt/udisks_eject.h"
@@ -131,7 +132,10 @@ TEST(UDisksEject, UnmountsThenEjectsAndAnyRefusalIsTheDoorsFailure) {
         {"no UDisks2 on the bus", false, true, true, false, false, false, {}},
     };
     PrivateBus bus;
-    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is needed (scripts/install-deps.sh)";
+    if (!bus.running()) {
+        if (std::getenv("CI")) FAIL() << "dbus-daemon is not installed";
+        GTEST_SKIP() << "dbus-daemon is needed (scripts/install-deps.sh)";
+    }
     TempTree tree;
     const fs::path device = tree / "sr0"; // no drive behind it: only UDisks2 can eject it
     TempTree::write(device, "");
