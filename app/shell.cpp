@@ -191,6 +191,8 @@ void TForm1::HotKey(int id) {
         if (!Form1.visible()) N17.click();
         Form1.setClientHeight(kExpandedHeight);
         sPageControl1.setActivePage(id - 1);
+        // Without a tray host the window may sit minimised on the taskbar: it comes up.
+        if (!trayHostPresent()) Form1.requestFocus();
         return;
     }
     if (id == 9) N15.click();

@@ -393,6 +393,10 @@ TEST_F(ShellTest, WithoutATrayHostTheWindowStartsShownAndCloseMinimises) {
             EXPECT_EQ(f.Form1.minimizeRequests(), c.minimised);
             f.dispatcher.run([&] { f.WindowMinimized(); }); // the title bar's minimise button
             EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
+            const int focus = f.Form1.focusRequests();
+            caseDesktop.press(kAlt, '2');
+            EXPECT_TRUE(f.Form1.visible());
+            EXPECT_EQ(f.Form1.focusRequests(), focus + 1) << "a page hotkey brings the window up";
             f.Exit1.click();
         });
     }
