@@ -238,9 +238,16 @@ public:
     // The whole window is drawn with one opacity, 0 (invisible) to 255 (opaque).
     int opacity() const { return opacity_; }
     void setOpacity(int value) { assign(opacity_, value); }
+    // Asks the view to minimise the window (it stays visible, on the taskbar).
+    void requestMinimize() {
+        ++minimizeRequests_;
+        notify();
+    }
+    int minimizeRequests() const { return minimizeRequests_; }
 
 private:
     int focusRequests_ = 0;
+    int minimizeRequests_ = 0;
     int opacity_ = 255;
 };
 

@@ -175,6 +175,10 @@ public:
     void ShowTrayBalloon(const std::string& title, const std::string& text);
     void ShowWindow1Click();
     void HideWindow1Click();
+    // A desktop without a tray host: the window is never hidden into a tray that is not there.
+    bool trayHostPresent() const;
+    void TrayHostChanged();           // a tray host appeared or went away
+    void WindowMinimized();           // the window system minimised the window
     bool creating = false;            // true while the main window is being created
     bool showAtStart = true;          // the tray icon's start-up decision
     bool secondInstance = false;      // set by FormCreate: another instance runs, end at once
@@ -222,6 +226,11 @@ public:
     char Edit8KeyPress(char key);
     std::string ReadVolumeLabel(const std::string& drive);
     void EjectCdDrive(const std::string& drive);
+    // A stick that arrives after start-up (plugged in, or out of its CD mode): the device
+    // scan runs again and an empty port field takes the port it found.
+    void ScanPortsClass();            // the device scan over the Ports class
+    void LookForArrivedPort();
+    bool ModemPortArrived();          // the port field's port is there, looked for again if empty
 
     // --- SIM PIN ---
     void Button4Click();

@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "app/text.h"
 #include "platform/desktop.h"
+#include "platform/hardware_watch.h"
 
 namespace korvelin {
 namespace {
@@ -71,7 +72,10 @@ void traceStep(TForm1& form, std::string_view step) {
 
 // The tray icon's start-up event, raised while the main window is being created: the window
 // stays hidden at start when the start-hidden flag is set.
-void TForm1::CoolTrayIcon1Startup(bool& showMainForm) { showMainForm = !startHiddenFlag(); }
+// Without a tray host a hidden window could never be reached, so it starts shown.
+void TForm1::CoolTrayIcon1Startup(bool& showMainForm) { showMainForm = !startHiddenFlag() || !trayHostPresent(); }
+
+void TForm1::ScanPortsClass() { FindDevicePort(kPortsClassKey, RegistryRoot::LocalMachine, "DriverDesc"); }
 
 // The start-up sequence. The device scan and the SIM check answer through the modem, with
 // messages processed while they wait, so timers and hotkeys already run in here.
@@ -92,7 +96,7 @@ void TForm1::FormCreate() {
     if (desktop) registerHotKeys(*this, *desktop);
 
     traceStep(*this, "FindDevicePort");
-    FindDevicePort(kPortsClassKey, RegistryRoot::LocalMachine, "DriverDesc");
+    ScanPortsClass();
     traceStep(*this, "ApplyStoredSettings");
     ApplyStoredSettings();
     Image1.setPicture("OFF");
@@ -112,6 +116,10 @@ void TForm1::FormCreate() {
             c->setEnabled(true);
     }
 
+    if (platform.hardware)
+        platform.hardware->setChangeHandler([this] { dispatcher.run([this] { LookForArrivedPort(); }); });
+    if (desktop) desktop->setTrayHostHandler([this] { dispatcher.run([this] { TrayHostChanged(); }); });
+
     if (N3.checked()) {
         Timer2.setEnabled(true); // the automatic bring-up waits for the port
         return;
@@ -123,7 +131,7 @@ void TForm1::FormCreate() {
 
 // Each time the window is shown: the program has no taskbar entry, only its tray icon.
 void TForm1::FormShow() {
-    if (platform.desktop) platform.desktop->hideTaskbarEntry();
+    if (platform.desktop && trayHostPresent()) platform.desktop->hideTaskbarEntry();
 }
 
 void TForm1::FormDestroy() {
@@ -184,6 +192,8 @@ void TForm1::HotKey(int id) {
         if (!Form1.visible()) N17.click();
         Form1.setClientHeight(kExpandedHeight);
         sPageControl1.setActivePage(id - 1);
+        // Without a tray host the window may sit minimised on the taskbar: it comes up.
+        if (!trayHostPresent()) Form1.requestFocus();
         return;
     }
     if (id == 9) N15.click();
@@ -218,9 +228,32 @@ void TForm1::ShowWindow1Click() {
     if (wasHidden) FormShow();
 }
 
+// Without a tray host the window is minimised instead, so that the taskbar can bring it back.
 void TForm1::HideWindow1Click() {
-    Form1.setVisible(false);
+    if (trayHostPresent()) Form1.setVisible(false);
+    else Form1.requestMinimize();
     N17.setChecked(false);
+}
+
+bool TForm1::trayHostPresent() const { return !platform.desktop || platform.desktop->trayHostPresent(); }
+
+// A tray host that goes away leaves a hidden window unreachable: it comes back minimised, with
+// its taskbar entry. One that appears takes the window's taskbar entry again.
+void TForm1::TrayHostChanged() {
+    if (!platform.desktop) return;
+    if (trayHostPresent()) {
+        if (Form1.visible()) platform.desktop->hideTaskbarEntry();
+        return;
+    }
+    platform.desktop->showTaskbarEntry();
+    if (Form1.visible()) return;
+    ShowWindow1Click();
+    Form1.requestMinimize();
+}
+
+// Minimising hides the window into the tray, where there is one.
+void TForm1::WindowMinimized() {
+    if (trayHostPresent()) Form1.setVisible(false);
 }
 
 } // namespace korvelin

@@ -143,7 +143,7 @@ void TForm1::EjectCdDrive(const std::string& drive) {
 // another look for the modem CD volume. A SIM that gave no state may still become ready, so
 // the bring-up goes on looking until the check has read it or a session runs.
 void TForm1::Timer2Timer() {
-    if (!PortExists(devicePathOf(Edit8.text()))) {
+    if (!ModemPortArrived()) {
         N1.click();
         return;
     }
@@ -152,9 +152,24 @@ void TForm1::Timer2Timer() {
 
 // After the mode switch, every 5 s: the SIM check once the port is there.
 void TForm1::Timer5Timer() {
-    if (!PortExists(devicePathOf(Edit8.text()))) return;
+    if (!ModemPortArrived()) return;
     CheckSimState();
     Timer5.setEnabled(false);
+}
+
+// A stored or typed port is kept; only an empty field takes the port of a stick found now.
+void TForm1::LookForArrivedPort() {
+    ScanPortsClass();
+    if (!Edit8.text().empty() || Label4.text().empty()) return;
+    Edit8.setText(Label4.text());
+    ComPort.SetPort(Edit8.text());
+}
+
+// A first start with the stick still in its CD mode has no port to wait for: the scan is
+// made again until the switched stick's port shows up.
+bool TForm1::ModemPortArrived() {
+    if (Edit8.text().empty()) LookForArrivedPort();
+    return PortExists(devicePathOf(Edit8.text()));
 }
 
 // The port name field takes COM names only: the letters of "COM" either way and digits.

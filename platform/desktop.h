@@ -61,6 +61,15 @@ public:
 
     // Keeps the program's windows off the taskbar and the pager.
     virtual void hideTaskbarEntry() = 0;
+    // Gives them their taskbar entry back.
+    virtual void showTaskbarEntry() = 0;
+
+    // Whether a tray host (a notification area) is there to show the tray icon. Some desktops
+    // have none, and one may come and go while the program runs.
+    virtual bool trayHostPresent() const = 0;
+    // `onChange` runs on the user-interface thread, while it processes messages, after a
+    // tray host appeared or went away.
+    virtual void setTrayHostHandler(std::function<void()> onChange) = 0;
 
     // `handler` runs on the user-interface thread when the session ends or the program is asked
     // to terminate; one end may come more than once (SIGTERM after the session manager's

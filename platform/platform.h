@@ -11,6 +11,7 @@ class SecretStore;
 class Drives;
 class DialUp;
 class Locale;
+class HardwareWatch;
 
 // The services of the operating system and the toolkit handed to the core at construction.
 // A realisation (sim, linux/qt) fills in every one; a test may leave out what it does not use.
@@ -24,6 +25,7 @@ struct Platform {
     Drives* drives = nullptr;        // CD-ROM drives: volume labels and eject
     DialUp* dialup = nullptr;        // dial-up entry, connections, byte counters; none: every dial fails
     Locale* locale = nullptr;        // decimal separator, default country
+    HardwareWatch* hardware = nullptr; // serial devices coming and going
 };
 
 } // namespace korvelin

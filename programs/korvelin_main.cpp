@@ -6,6 +6,7 @@
 #include "platform/linux/registry_file.h"
 #include "platform/linux/sysfs_device_classes.h"
 #include "platform/linux/user_locale.h"
+#include "platform/linux/uevent_watch.h"
 #include "platform/linux/user_dirs.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/platform.h"
@@ -13,6 +14,7 @@
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_message_loop.h"
 #include "platform/qt/qt_serial_device.h"
+#include "platform/qt/udisks_eject.h"
 #include "programs/qt_program.h"
 
 int main(int argc, char** argv) {
@@ -27,10 +29,13 @@ int main(int argc, char** argv) {
     registry.mount(RegistryRoot::LocalMachine, DeviceClassesView::kMountPoint, SysfsDeviceClasses().view());
     XdgAutostart autostart;
     KeychainSecretStore secrets;
-    LinuxDrives drives;
+    // A CD the desktop mounted is ejected through UDisks2, as the file manager does.
+    LinuxDrives drives({}, [eject = UDisksEject()](const std::filesystem::path& device) { return eject.eject(device); });
     UserLocale locale;
     // pppd on the stick's modem port; its UserInit and port come from the registry's Modem class.
     PppDialUp dialup(registry);
+    UeventWatch hardware;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
+    platform.hardware = &hardware;
     return runWithQtViews(app, platform);
 }

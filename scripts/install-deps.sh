@@ -11,6 +11,7 @@ packages=(
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
   socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra locales
   gnome-keyring
+  desktop-file-utils appstream lintian dpkg-dev man-db
 )
 
 missing=()

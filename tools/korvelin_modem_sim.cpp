@@ -11,7 +11,7 @@
 #include <sys/time.h>
 
 #include "platform/linux/ports_folder.h"
-#include "platform/linux/pty_modem_server.h"
+#include "tools/pty_modem_server.h"
 
 namespace {
 

@@ -146,6 +146,8 @@ std::optional<std::string> LinuxDrives::volumeLabel(const std::string& drive) {
 bool LinuxDrives::openDoor(const std::string& drive) {
     const std::optional<fs::path> device = deviceOf(drive);
     if (!device) return false;
+    if (desktopEject_)
+        if (const std::optional<bool> ejected = desktopEject_(*device)) return *ejected;
     const Fd fd(*device);
     if (!fd) return false;
     ::ioctl(fd.get(), CDROM_LOCKDOOR, 0); // a door locked by the desktop would refuse

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,16 +21,22 @@ public:
         std::vector<std::filesystem::path> devices; // when not empty: these, instead of sysfs
     };
 
+    // The desktop's own way to eject a device, tried before the ioctls: true ejected, false
+    // refused, nullopt not available (see UDisksEject).
+    using DesktopEject = std::function<std::optional<bool>(const std::filesystem::path& device)>;
+
     LinuxDrives() : LinuxDrives(Paths{}) {}
-    explicit LinuxDrives(Paths paths) : paths_(std::move(paths)) {}
+    explicit LinuxDrives(Paths paths, DesktopEject desktopEject = {})
+        : paths_(std::move(paths)), desktopEject_(std::move(desktopEject)) {}
 
     std::uint32_t presentDrives() override;
     DriveType driveType(const std::string& drive) override;
     // The ISO 9660 volume label of the medium (the primary volume descriptor's volume
     // identifier, trailing blanks dropped).
     std::optional<std::string> volumeLabel(const std::string& drive) override;
-    // Unlocks and ejects the medium (CDROMEJECT, else a SCSI START STOP UNIT with the eject
-    // bit, which is what switches a ZTE stick out of its CD mode).
+    // Ejects the medium: the desktop's way first (it unmounts what the desktop mounted), and
+    // where that is not available, unlocks the door and tries CDROMEJECT, else a SCSI START
+    // STOP UNIT with the eject bit, which is what switches a ZTE stick out of its CD mode.
     bool openDoor(const std::string& drive) override;
 
     // The ISO 9660 volume label of an image or device; nullopt when it has no readable
@@ -40,6 +47,7 @@ private:
     std::optional<std::filesystem::path> deviceOf(const std::string& drive);
 
     Paths paths_;
+    DesktopEject desktopEject_;
 };
 
 } // namespace korvelin

@@ -144,6 +144,15 @@ std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
     return found;
 }
 
+std::vector<SysfsDeviceClasses::UsbId> SysfsDeviceClasses::knownSticks() {
+    std::vector<UsbId> ids;
+    for (const KnownInterface& k : kKnownInterfaces) {
+        const auto same = [&k](const UsbId& id) { return id.vendor == k.vendor && id.product == k.product; };
+        if (std::none_of(ids.begin(), ids.end(), same)) ids.push_back({k.vendor, k.product});
+    }
+    return ids;
+}
+
 std::shared_ptr<DeviceClassesView> SysfsDeviceClasses::view() const {
     return std::make_shared<DeviceClassesView>([paths = paths_] {
         std::vector<DeviceClassesView::Interface> shown;

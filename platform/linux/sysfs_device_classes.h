@@ -46,6 +46,14 @@ public:
     // The device classes over scan(), to mount at DeviceClassesView::kMountPoint.
     std::shared_ptr<DeviceClassesView> view() const;
 
+    // The USB vendor and product ids of the known sticks in modem mode, each once, in the
+    // table's order (the installed udev rule keeps ModemManager off exactly these).
+    struct UsbId {
+        std::uint16_t vendor;
+        std::uint16_t product;
+    };
+    static std::vector<UsbId> knownSticks();
+
 private:
     Paths paths_;
 };

@@ -183,8 +183,13 @@ void Form1View::bindWindow() {
         if (!model.visible() && isVisible()) hide();
         if (model.focusRequests() != focusRequests_) {
             focusRequests_ = model.focusRequests();
+            if (isMinimized()) showNormal();
             raise();
             activateWindow();
+        }
+        if (model.minimizeRequests() != minimizeRequests_) {
+            minimizeRequests_ = model.minimizeRequests();
+            if (isVisible()) showMinimized();
         }
     });
 }
@@ -198,12 +203,14 @@ void Form1View::closeEvent(QCloseEvent* event) {
     form_.dispatcher.run([this] { form_.SystemCommandClose(); });
 }
 
-// Minimising hides the window to the tray.
+// Minimising hides the window to the tray; without a tray host it stays minimised on the
+// taskbar.
 void Form1View::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) return;
+    if (!form_.trayHostPresent()) return;
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    form_.dispatcher.run([this] { form_.Form1.setVisible(false); });
+    form_.dispatcher.run([this] { form_.WindowMinimized(); });
 }
 
 } // namespace korvelin

@@ -31,6 +31,7 @@ private:
     QTabWidget* pages_ = nullptr;
     bool placed_ = false;
     int focusRequests_ = 0;
+    int minimizeRequests_ = 0;
     int appliedFontScale_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
@@ -31,9 +32,9 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return result;
 }
 
-// The window's _NET_WM_STATE with the skip hints added; Qt keeps states it finds there when
-// it maps a window, so this covers a window not mapped yet.
-void addSkipHints(xcb_connection_t* c, xcb_window_t window, xcb_atom_t state, const xcb_atom_t (&skip)[2]) {
+// The window's _NET_WM_STATE with the skip hints added or taken out; Qt keeps states it finds
+// there when it maps a window, so this covers a window not mapped yet.
+void setSkipHints(xcb_connection_t* c, xcb_window_t window, xcb_atom_t state, const xcb_atom_t (&skip)[2], bool on) {
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
     std::vector<xcb_atom_t> atoms;
@@ -42,24 +43,27 @@ void addSkipHints(xcb_connection_t* c, xcb_window_t window, xcb_atom_t state, co
         atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
     }
     free(reply);
-    for (xcb_atom_t hint : skip)
-        if (std::find(atoms.begin(), atoms.end(), hint) == atoms.end()) atoms.push_back(hint);
+    for (xcb_atom_t hint : skip) {
+        const bool there = std::find(atoms.begin(), atoms.end(), hint) != atoms.end();
+        if (on && !there) atoms.push_back(hint);
+        if (!on) atoms.erase(std::remove(atoms.begin(), atoms.end(), hint), atoms.end());
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(atoms.size()), atoms.data());
 }
 
-// Keeps a window off the taskbar and the pager: the property, and the request a window manager
-// expects for a window already mapped.
-void skipTaskbar(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+// Keeps a window off the taskbar and the pager, or puts it back: the property, and the request
+// a window manager expects for a window already mapped.
+void skipTaskbar(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, bool skipIt = true) {
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t skip[2] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    addSkipHints(c, window, state, skip);
+    setSkipHints(c, window, state, skip, skipIt);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = state;
-    message.data.data32[0] = 1; // add
+    message.data.data32[0] = skipIt ? 1 : 0; // add or remove
     message.data.data32[1] = skip[0];
     message.data.data32[2] = skip[1];
     message.data.data32[3] = 1; // from a normal application
@@ -138,7 +142,10 @@ QtDesktop::QtDesktop(std::string lockFolder) : lock_(std::move(lockFolder)) {
     termination_ = std::make_unique<TerminationSignal>([this] { endSession(); });
 }
 
-QtDesktop::~QtDesktop() { delete quitHook_; }
+QtDesktop::~QtDesktop() {
+    delete quitHook_;
+    delete trayHostCheck_;
+}
 
 // The message box's own event loop keeps timers, receive events and hotkeys running.
 void QtDesktop::showErrorBox(const std::string& title, const std::string& text) {
@@ -180,15 +187,44 @@ void QtDesktop::unregisterHotKey(int id) {
     if (hotKeys_) hotKeys_->ungrab(id);
 }
 
-void QtDesktop::hideTaskbarEntry() {
+namespace {
+
+void setTaskbarEntries(bool shown) {
     if (!onX11()) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11) return;
     xcb_connection_t* c = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowHandle()) skipTaskbar(c, root, static_cast<xcb_window_t>(window->winId()));
+        if (window->isVisible() && window->windowHandle())
+            skipTaskbar(c, root, static_cast<xcb_window_t>(window->winId()), !shown);
     xcb_flush(c);
+}
+
+// Tray hosts come and go rarely; a look costs a round trip to the display or the session bus.
+constexpr int kTrayHostCheckMs = 5000;
+
+} // namespace
+
+void QtDesktop::hideTaskbarEntry() { setTaskbarEntries(false); }
+
+void QtDesktop::showTaskbarEntry() { setTaskbarEntries(true); }
+
+bool QtDesktop::trayHostPresent() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void QtDesktop::setTrayHostHandler(std::function<void()> onChange) {
+    delete trayHostCheck_;
+    if (!onChange) return;
+    trayHostCheck_ = new QTimer(qApp);
+    trayHostCheck_->setInterval(kTrayHostCheckMs);
+    QObject::connect(trayHostCheck_, &QTimer::timeout, trayHostCheck_,
+                     [this, onChange = std::move(onChange), last = trayHostPresent()]() mutable {
+                         const bool present = trayHostPresent();
+                         if (present == last) return;
+                         last = present;
+                         onChange();
+                     });
+    trayHostCheck_->start();
 }
 
 void QtDesktop::setSessionEndHandler(std::function<void()> handler) { sessionEnd_ = std::move(handler); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@ class TerminationSignal;
 // The desktop under Qt on Linux: Qt message boxes and screens; the instance lock as a file
 // lock in `lockFolder`; hotkeys as X11 key grabs when the application runs on X11 (none on
 // Wayland or offscreen); the session's end from SIGTERM and from the platform's request to
-// terminate the application. Needs a QApplication.
+// terminate the application; the tray host as Qt's tray icon sees it, looked at every few
+// seconds, since Qt tells nobody when one comes or goes. Needs a QApplication.
 class QtDesktop : public Desktop {
 public:
     explicit QtDesktop(std::string lockFolder);
@@ -31,6 +33,9 @@ public:
     bool registerHotKey(int id, int modifiers, char key, std::function<void()> onPress) override;
     void unregisterHotKey(int id) override;
     void hideTaskbarEntry() override;
+    void showTaskbarEntry() override;
+    bool trayHostPresent() const override;
+    void setTrayHostHandler(std::function<void()> onChange) override;
     void setSessionEndHandler(std::function<void()> handler) override;
 
 private:
@@ -41,6 +46,7 @@ private:
     std::unique_ptr<TerminationSignal> termination_;
     QPointer<QObject> quitHook_; // a child of the application object, removed with the desktop
     std::function<void()> sessionEnd_;
+    QPointer<QTimer> trayHostCheck_;
 };
 
 } // namespace korvelin

@@ -35,6 +35,9 @@ public:
     bool registerHotKey(int id, int modifiers, char key, std::function<void()> onPress) override;
     void unregisterHotKey(int id) override;
     void hideTaskbarEntry() override { ++taskbarHides; }
+    void showTaskbarEntry() override { ++taskbarShows; }
+    bool trayHostPresent() const override { return trayHost_; }
+    void setTrayHostHandler(std::function<void()> onChange) override { trayHostChange_ = std::move(onChange); }
     void setSessionEndHandler(std::function<void()> handler) override { sessionEnd_ = std::move(handler); }
 
     // --- for tests ---
@@ -47,6 +50,13 @@ public:
     std::vector<ScreenRect> outlines;
     int outlineDraws = 0;
     int screenDrawingsHeld = 0;
+    int taskbarShows = 0;
+    // The tray host appears or goes away; the program is told when it changed.
+    void setTrayHost(bool present) {
+        if (present == trayHost_) return;
+        trayHost_ = present;
+        if (trayHostChange_) trayHostChange_();
+    }
     // Another program holds this combination: registering it fails.
     void holdByAnotherProgram(int modifiers, char key);
     // Presses a key combination; true when a hotkey of this desktop ran.
@@ -72,6 +82,8 @@ private:
     std::shared_ptr<Machine> machine_;
     std::map<int, HotKey> hotKeys_;
     std::function<void()> sessionEnd_;
+    bool trayHost_ = true;
+    std::function<void()> trayHostChange_;
 };
 
 } // namespace korvelin::sim

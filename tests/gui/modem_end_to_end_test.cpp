@@ -14,7 +14,7 @@
 
 #include "app/form1.h"
 #include "platform/linux/ports_folder.h"
-#include "platform/linux/pty_modem_server.h"
+#include "tools/pty_modem_server.h"
 #include "platform/linux/registry_file.h"
 #include "platform/qt/form1_view.h"
 #include "platform/qt/pictures.h"

@@ -7,6 +7,7 @@
 #include "app/registry_access.h"
 #include "app/text.h"
 #include "platform/linux/sysfs_device_classes.h"
+#include "platform/linux/uevent_watch.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
@@ -184,6 +185,49 @@ TEST(SysfsDeviceClasses, ValuesWrittenByTheProgramAreKeptBesideTheView) {
     writeTextValue(m.open(kModem + "\\0000").get(), "UserInit", "AT+CGDCONT=1,\"IP\",\"internet\"");
     EXPECT_EQ(m.text(kModem + "\\0000", "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     EXPECT_EQ(m.text(kModem + "\\0000", "DriverDesc"), "ZTE Proprietary USB Modem");
+}
+
+// The machine changes under the running program: a stick plugged in fills the empty port
+// field, and the same stick plugged in again, on other ttys, keeps its COM name.
+TEST(SysfsDeviceClasses, AStickPluggedInWhileTheProgramRunsIsFoundAndKeepsItsName) {
+    Machine m;
+    Scan scan(m.registry);
+    TForm1& f = scan.form;
+    ASSERT_EQ(f.Label4.text(), "");
+
+    m.plugZte("1-1", 0, "P671A2");
+    f.LookForArrivedPort();
+    EXPECT_EQ(f.Edit8.text(), "COM4");
+
+    const int interfaces[] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i)
+        m.unplug("ttyUSB" + std::to_string(i), "usb-ZTE_Incorporated_ZTE_CDMA_Technologies_MSM_P671A2-if0" +
+                                                   std::to_string(interfaces[i]) + "-port0");
+    f.LookForArrivedPort();
+    EXPECT_EQ(f.Edit8.text(), "COM4") << "the field keeps what it took";
+    m.plugZte("1-4", 3, "P671A2"); // another socket, other ttys
+    f.LookForArrivedPort();
+    EXPECT_EQ(f.Label4.text(), "COM4");
+    EXPECT_EQ(fs::read_symlink(m.ports() / "COM4"),
+              m.tree / "dev/serial/by-id/usb-ZTE_Incorporated_ZTE_CDMA_Technologies_MSM_P671A2-if01-port0");
+}
+
+TEST(UeventWatch, SerialAndUsbEventsCountOthersDoNot) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string message;
+        bool counts;
+    } cases[] = {
+        {"add@/devices/pci0000:00/usb1/1-1/1-1:1.1/ttyUSB1/tty/ttyUSB1\0ACTION=add\0SUBSYSTEM=tty\0DEVNAME=ttyUSB1\0"s, true},
+        {"remove@/devices/pci0000:00/usb1/1-1\0ACTION=remove\0SUBSYSTEM=usb\0DEVTYPE=usb_device\0"s, true},
+        // udev's own, after its rules: a binary header, then the same properties.
+        {"libudev\0\xfe\xed\xca\xfe\x28\0\0\0ACTION=add\0SUBSYSTEM=tty\0DEVLINKS=/dev/serial/by-id/usb-ZTE\0"s, true},
+        {"add@/devices/virtual/net/ppp0\0ACTION=add\0SUBSYSTEM=net\0INTERFACE=ppp0\0"s, false},
+        {"change@/devices/pci0000:00/ata1/block/sr0\0ACTION=change\0SUBSYSTEM=block\0DISK_MEDIA_CHANGE=1\0"s, false},
+        {"ACTION=add\0SUBSYSTEM=ttyX\0"s, false},
+        {""s, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UeventWatch::concernsSerialDevices(c.message), c.counts) << c.message;
 }
 
 } // namespace

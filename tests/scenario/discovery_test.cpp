@@ -144,10 +144,11 @@ TEST(Edit8KeyPress, TakesTheLettersOfComDigitsAndBackspace) {
     }
 }
 
-struct ModeSwitch : ModemRig, ::testing::Test {
+struct ModeSwitchRig : ModemRig {
     sim::SimDrives drives;
-    ModeSwitch() { platform.drives = &drives; }
+    ModeSwitchRig() { platform.drives = &drives; }
 };
+struct ModeSwitch : ModeSwitchRig, ::testing::Test {};
 
 TEST_F(ModeSwitch, TheModeSwitchOpensTheDoorOfEveryCdRomWithAModemVolume) {
     drives.add("C:", DriveType::Fixed, "ZTEMODEM");
@@ -202,6 +203,34 @@ TEST_F(ModeSwitch, AfterTheModeSwitchTheSimIsCheckedOnceThePortIsThere) {
     EXPECT_FALSE(form.Timer5.enabled());
     EXPECT_TRUE(form.Button1.enabled());
     EXPECT_FALSE(form.Button3.visible()) << "the user presses START";
+}
+
+// A first start with the stick still in its CD mode: no port was found and none is stored, so
+// the waiting timers look for the switched stick's port themselves.
+TEST(ModeSwitchFirstStart, WithAnEmptyPortFieldTheSwitchedSticksPortIsFoundByTheWaitingTimer) {
+    struct Case {
+        const char* timer;
+        bool startRuns;
+    };
+    for (const Case& c : {Case{"Timer2", true}, Case{"Timer5", false}}) {
+        SCOPED_TRACE(c.timer);
+        ModeSwitchRig rig;
+        rig.form.Edit8.setText("");
+        rig.form.ComPort.SetPort("");
+        rig.modem.ports.clear();
+        rig.drives.add("F:", DriveType::CdRom, "ZTEMODEM").onEject = [&rig] {
+            rig.loop.at(rig.loop.now() + 3000, [&rig] {
+                addInterface(rig.registry, {"0001", "ZTE NMEA Device", "COM4"});
+                rig.modem.ports.insert("COM4");
+            });
+        };
+        if (c.startRuns) rig.form.Timer2.setEnabled(true);
+        else rig.form.N1.click();
+        rig.loop.runFor(10000);
+        EXPECT_EQ(rig.form.Edit8.text(), "COM4");
+        EXPECT_EQ(rig.modem.count("AT+CPIN?"), 1);
+        EXPECT_EQ(rig.form.Button3.visible(), c.startRuns) << "START ran";
+    }
 }
 
 TEST(CheckSimState, TheStateDecidesBetweenStartAndTheCodeEntry) {

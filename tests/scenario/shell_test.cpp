@@ -5,8 +5,11 @@
 
 #include "app/form1.h"
 #include "app/program.h"
+#include "app/autostart.h"
+#include "app/settings_store.h"
 #include "app/text.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_hardware_watch.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
@@ -422,6 +425,99 @@ TEST_F(ShellTest, TheWindowIsNotShownWhileItIsBeingCreated) {
     EXPECT_FALSE(shownInLoop);
     EXPECT_EQ(form.sPageControl1.activePage(), 2) << "the hotkey ran";
     EXPECT_EQ(desktop.taskbarHides, 0);
+}
+
+// A desktop without a tray host: the window is never hidden into it, at start or later.
+TEST_F(ShellTest, WithoutATrayHostTheWindowStartsShownAndCloseMinimises) {
+    struct Case {
+        const char* name;
+        bool startHidden;
+        bool trayHost;
+        bool shownAtStart;
+        bool shownAfterClose;
+        int minimised;
+    };
+    const Case cases[] = {
+        {"tray host, start hidden", true, true, false, false, 0},
+        {"tray host, start shown", false, true, true, false, 0},
+        {"no tray host, start hidden", true, false, true, true, 1},
+        {"no tray host, start shown", false, false, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimLoop caseLoop;
+        sim::SimSerialBus caseBus{caseLoop};
+        sim::SimDesktop caseDesktop;
+        caseDesktop.setTrayHost(c.trayHost);
+        Instance instance(caseLoop, caseBus, caseDesktop);
+        TForm1& f = instance.form;
+        if (c.startHidden) WriteRegistryFlag(&instance.registry, kStartHiddenKeyPath, kStartHiddenValue, true);
+        RunKorvelin(f, [&] {
+            caseLoop.runFor(10);
+            EXPECT_EQ(f.Form1.visible(), c.shownAtStart);
+            EXPECT_EQ(caseDesktop.taskbarHides, c.shownAtStart && c.trayHost ? 1 : 0) << "no tray host: the taskbar keeps it";
+            f.dispatcher.run([&] { f.SystemCommandClose(); });
+            EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
+            EXPECT_EQ(f.Form1.minimizeRequests(), c.minimised);
+            f.dispatcher.run([&] { f.WindowMinimized(); }); // the title bar's minimise button
+            EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
+            const int focus = f.Form1.focusRequests();
+            caseDesktop.press(kAlt, '2');
+            EXPECT_TRUE(f.Form1.visible());
+            EXPECT_EQ(f.Form1.focusRequests(), focus + 1) << "a page hotkey brings the window up";
+            f.Exit1.click();
+        });
+    }
+}
+
+TEST_F(ShellTest, ATrayHostGoingAwayBringsTheHiddenWindowBackAndOneComingTakesItsTaskbarEntry) {
+    run([&] {
+        form.dispatcher.run([&] { form.SystemCommandClose(); });
+        ASSERT_FALSE(form.Form1.visible());
+        desktop.setTrayHost(false);
+        EXPECT_TRUE(form.Form1.visible()) << "reachable again, from the taskbar";
+        EXPECT_EQ(form.Form1.minimizeRequests(), 1);
+        EXPECT_EQ(desktop.taskbarShows, 1);
+        const int hides = desktop.taskbarHides;
+        desktop.setTrayHost(true);
+        EXPECT_EQ(desktop.taskbarHides, hides + 1);
+        form.dispatcher.run([&] { form.SystemCommandClose(); });
+        EXPECT_FALSE(form.Form1.visible()) << "the classic close again";
+        exit();
+    });
+}
+
+// A stick plugged in after start-up: the device events run the scan again.
+TEST_F(ShellTest, AStickPluggedInLaterFillsAnEmptyPortFieldAndLeavesAStoredOne) {
+    const std::string ports = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E978-E325-11CE-BFC1-08002BE10318}\\0001";
+    struct Case {
+        const char* name;
+        const char* stored;
+        const char* field;
+    };
+    const Case cases[] = {{"nothing stored", nullptr, "COM4"}, {"a stored port", "COM9", "COM9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimLoop caseLoop;
+        sim::SimSerialBus caseBus{caseLoop};
+        sim::SimDesktop caseDesktop;
+        sim::SimHardwareWatch hardware;
+        Instance instance(caseLoop, caseBus, caseDesktop);
+        instance.platform.hardware = &hardware;
+        if (c.stored) instance.registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "COM", c.stored);
+        TForm1& f = instance.form;
+        RunKorvelin(f, [&] {
+            caseLoop.runFor(10);
+            EXPECT_EQ(f.Edit8.text(), c.stored ? c.stored : "");
+            instance.registry.putText(RegistryRoot::LocalMachine, ports, "DriverDesc", "ZTE NMEA Device");
+            instance.registry.putText(RegistryRoot::LocalMachine, ports, "AssignedPortForQCDevice", "COM4");
+            caseBus.attach("COM4", instance.modem);
+            hardware.changed();
+            EXPECT_EQ(f.Label4.text(), "COM4");
+            EXPECT_EQ(f.Edit8.text(), c.field);
+            f.Exit1.click();
+        });
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/pty_modem_server.h"
+#include "tools/pty_modem_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
