@@ -10,12 +10,6 @@ void TForm1::Button4Click() {}
 void TForm1::Button6Click() {}
 void TForm1::Button7Click() {}
 
-// --- network mode and re-registration ---
-void TForm1::N10Click() {}
-void TForm1::N8Click() {}
-void TForm1::N9Click() {}
-void TForm1::N18Click() {}
-
 // --- USSD ---
 void TForm1::Button2Click() {}
 void TForm1::N5Click() {}

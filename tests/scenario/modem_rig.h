@@ -12,6 +12,7 @@
 #include "platform/serial_device.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_serial.h"
 
 namespace korvelin::test_support {
 
@@ -158,6 +159,22 @@ struct ModemRig {
 
     void storeSetting(const std::string& name, const std::string& text) {
         registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", name, text);
+    }
+};
+
+// The main window on virtual time with the simulated stick, which answers as a real one
+// does, on COM5.
+struct StickRig {
+    sim::SimLoop loop;
+    sim::SimulatedModem stick;
+    sim::SimSerialBus bus{loop};
+    sim::SimSerialDevice serial{bus};
+    Platform platform{loop, serial};
+    TForm1 form{platform};
+
+    StickRig() {
+        bus.attach("COM5", stick);
+        form.Edit8.setText("COM5");
     }
 };
 
