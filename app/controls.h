@@ -17,6 +17,8 @@ struct Bounds {
     bool operator==(const Bounds&) const = default;
 };
 
+enum class MouseButton { Left, Right, Middle };
+
 class Control {
 public:
     using Observer = std::function<void()>;
@@ -39,6 +41,12 @@ public:
     void setText(const std::string& t) { assign(text_, t.substr(0, t.find('\0'))); }
 
     void addObserver(Observer observer) { observers_.push_back(std::move(observer)); }
+
+    // Mouse press, move and release over the control, in the control's own coordinates. A
+    // pressed control keeps the mouse: every move and the release of one press come to it.
+    std::function<void(MouseButton, int x, int y)> onMouseDown;
+    std::function<void(int x, int y)> onMouseMove;
+    std::function<void(MouseButton, int x, int y)> onMouseUp;
 
 protected:
     template <class T>
@@ -218,9 +226,13 @@ public:
         notify();
     }
     int focusRequests() const { return focusRequests_; }
+    // The whole window is drawn with one opacity, 0 (invisible) to 255 (opaque).
+    int opacity() const { return opacity_; }
+    void setOpacity(int value) { assign(opacity_, value); }
 
 private:
     int focusRequests_ = 0;
+    int opacity_ = 255;
 };
 
 // The notification-area icon: its picture, hint, and the balloon it shows.

@@ -12,6 +12,7 @@
 #include "app/timer.h"
 #include "modem/at_channel.h"
 #include "platform/platform.h"
+#include "traffic_window/form2.h"
 
 namespace korvelin {
 
@@ -249,6 +250,10 @@ public:
     bool dialUpConnected();           // the dial-up connection is up (state "connected")
 
     // --- traffic window ---
+    std::unique_ptr<TForm2> Form2;    // the traffic window, from CreateForm2 to DestroyForm2
+    // Set by a program that shows windows: makes the traffic window's view as the window is
+    // created. The view is dropped before the window goes.
+    std::function<std::shared_ptr<void>(TForm2&)> makeForm2View;
     void N15Click();
     void sTrackBar1Change();
     void showTrafficWindowForSession();  // START: shown when "Трафик" is marked, else hidden
@@ -262,6 +267,7 @@ private:
     void attachTimers();
 
     std::unique_ptr<SettingsStore> settingsStore_;
+    std::shared_ptr<void> form2View_;
 };
 
 } // namespace korvelin

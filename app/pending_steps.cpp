@@ -31,11 +31,6 @@ void TForm1::TimerStopTimer() {}
 bool TForm1::dialUpConnected() { return false; }
 
 // --- traffic window ---
-void TForm1::sTrackBar1Change() {}
-void TForm1::showTrafficWindowForSession() {}
-void TForm1::setTrafficWindowSignal(const std::string&) {}
 void TForm1::showBalanceOnTrafficWindow() {}
-void TForm1::CreateForm2() {}
-void TForm1::DestroyForm2() {}
 
 } // namespace korvelin

@@ -144,15 +144,4 @@ void TForm1::Label14Click() {
     CheckBox3Click();
 }
 
-// "Трафик": the mark says whether the traffic window is wanted.
-void TForm1::N15Click() {
-    if (!N15.checked()) {
-        N15.setChecked(true);
-        settingsStore().writeFlag("Traffic", true);
-        return;
-    }
-    N15.setChecked(false);
-    settingsStore().writeFlag("Traffic", false);
-}
-
 } // namespace korvelin

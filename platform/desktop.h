@@ -1,9 +1,29 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace korvelin {
+
+// A rectangle of the screen by its edges; right and bottom lie just outside it.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Drawing over everything on the screen, held from its creation to its destruction.
+class ScreenDrawing {
+public:
+    virtual ~ScreenDrawing() = default;
+    // A dotted outline that inverts what lies under it: drawing the same rectangle a second
+    // time removes it and leaves no trace.
+    virtual void drawFocusRect(const ScreenRect& rect) = 0;
+};
 
 // The desktop the program lives on: message boxes, the screen, the single-instance lock,
 // system-wide hotkeys, the taskbar and the end of the user's session. Texts are the core's
@@ -22,6 +42,10 @@ public:
     // The primary screen's logical pixels per inch and its width in pixels.
     virtual int screenPixelsPerInch() const = 0;
     virtual int screenWidth() const = 0;
+    // The work areas of all screens, the primary first; empty where they are not known.
+    virtual std::vector<ScreenRect> screenAreas() const { return {}; }
+    // Drawing on the whole screen; nothing where the desktop cannot draw there.
+    virtual std::unique_ptr<ScreenDrawing> screenDrawing() { return nullptr; }
 
     // Takes the lock named `name` for this user, held until the process ends. False when
     // another process already holds it.

@@ -9,6 +9,8 @@ class Registry;
 class Autostart;
 class SecretStore;
 class Drives;
+class DialUp;
+class Locale;
 
 // The services of the operating system and the toolkit handed to the core at construction.
 // A realisation (sim, linux/qt) fills in every one; a test may leave out what it does not use.
@@ -20,6 +22,8 @@ struct Platform {
     Autostart* autostart = nullptr;  // start with the desktop session
     SecretStore* secrets = nullptr;  // the dial-up password at rest
     Drives* drives = nullptr;        // CD-ROM drives: volume labels and eject
+    DialUp* dialup = nullptr;        // dial-up entry, connections, byte counters; none: every dial fails
+    Locale* locale = nullptr;        // decimal separator, default country
 };
 
 } // namespace korvelin

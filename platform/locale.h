@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The user's regional settings as the core reads them. Texts are Windows-1251.
+namespace korvelin {
+
+class Locale {
+public:
+    virtual ~Locale() = default;
+    // The user's decimal separator setting (of the user's locale, or the thread's when the
+    // user's is not usable); empty when it cannot be read.
+    virtual std::string decimalSeparator() const = 0;
+    // The system's default country as a telephone country code (7 for Russia); 0 when unknown.
+    virtual std::uint32_t defaultCountryCode() const = 0;
+};
+
+} // namespace korvelin
