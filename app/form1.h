@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -248,6 +249,14 @@ public:
     void TimerStartTimer();
     void TimerStopTimer();
     bool dialUpConnected();           // the dial-up connection is up (state "connected")
+
+    // --- schedule (with CheckBox3Click, Label14Click, TimerStartTimer, TimerStopTimer) ---
+    void sTimeStartChange();
+    void sTimeStopChange();
+    void restoreSchedule();           // start-up: the two times, then the switch
+    // The wall clock when the schedule last looked at it (armed or ticked): a tick that comes
+    // late still finds a time that passed since then.
+    std::optional<LocalTime> scheduleLastLook;
 
     // --- traffic window ---
     std::unique_ptr<TForm2> Form2;    // the traffic window, from CreateForm2 to DestroyForm2

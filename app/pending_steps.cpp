@@ -26,8 +26,6 @@ void TForm1::Button5Click() {}
 void TForm1::N19Click() {}
 void TForm1::N20Click() {}
 void TForm1::TimerStatusTimer() {}
-void TForm1::TimerStartTimer() {}
-void TForm1::TimerStopTimer() {}
 bool TForm1::dialUpConnected() { return false; }
 
 // --- traffic window ---

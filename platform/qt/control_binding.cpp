@@ -178,13 +178,19 @@ QWidget* bindTrackBar(TrackBar& bar, QWidget* parent, const Dispatcher& dispatch
     return widget;
 }
 
+// Hours, minutes and seconds are typed or stepped with the arrows one section at a time; a
+// section stepped past its end wraps round.
 QWidget* bindTimePicker(TimePicker& picker, QWidget* parent, const Dispatcher& dispatcher) {
     auto* widget = new QTimeEdit(parent);
     widget->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    widget->setWrapping(true);
     bindCommon(picker, widget);
     observe(picker, widget, [&picker, widget] {
+        // Setting the time the widget already has would end the typing in its section.
+        const QTime time = QTime(0, 0).addSecs(picker.seconds());
+        if (widget->time() == time) return;
         const QSignalBlocker quiet(widget);
-        widget->setTime(QTime(0, 0).addSecs(picker.seconds()));
+        widget->setTime(time);
     });
     QObject::connect(widget, &QTimeEdit::timeChanged, widget, [&picker, &dispatcher](QTime time) {
         dispatcher.run([&] { picker.setSeconds(QTime(0, 0).secsTo(time)); });

@@ -25,6 +25,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -272,6 +273,43 @@ TEST_F(GuiTest, ThePortFieldFiltersTypedCharactersOnly) {
     ASSERT_EQ(view.focusWidget(), edit);
     press(Qt::Key_Tab, "\t");
     EXPECT_NE(view.focusWidget(), edit);
+}
+
+// The schedule's pickers: hours, minutes and seconds typed or stepped with the arrows, each
+// change reaching the model (whose handler decides about the switch) and back.
+TEST_F(GuiTest, TheTimePickersEditHoursMinutesAndSecondsWithKeysAndArrows) {
+    Form1View view(form);
+    form.Form1.setClientHeight(263);
+    form.sPageControl1.setActivePage(5);
+    form.Form1.setVisible(true);
+    auto* picker = child<QTimeEdit>(view, "sTimeStart");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->text(), "00:00:00");
+    EXPECT_FALSE(child(view, "CheckBox3")->isEnabled());
+    const auto press = [picker](int key, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(picker, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(picker, &up);
+    };
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::HourSection);
+    press(Qt::Key_1, "1");
+    press(Qt::Key_4, "4");
+    EXPECT_EQ(form.sTimeStart.text(), "14:00:00");
+    EXPECT_TRUE(child(view, "CheckBox3")->isEnabled());
+    picker->setCurrentSection(QDateTimeEdit::MinuteSection);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(form.sTimeStart.text(), "14:02:00");
+    picker->setCurrentSection(QDateTimeEdit::SecondSection);
+    press(Qt::Key_Down); // wraps round to the section's end
+    EXPECT_EQ(form.sTimeStart.text(), "14:02:59");
+
+    form.sTimeStart.setSeconds(0);
+    EXPECT_EQ(picker->text(), "00:00:00");
+    EXPECT_FALSE(child(view, "CheckBox3")->isEnabled());
+    saveArtefact(view, "schedule-pickers");
 }
 
 TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
