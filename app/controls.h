@@ -90,6 +90,8 @@ public:
     std::function<char(char)> onKeyPress;
     bool readOnly = false;
     bool masked = false;
+    // The caret, as the 0-based start of the selection when a key comes; -1: after the text.
+    int selStart = -1;
     std::string hint;
     // A typed character goes through the key filter; returns whether it was accepted.
     bool typeKey(char key) {

@@ -11,7 +11,7 @@ const char* const kPresetApns[] = {
     "internet.tele2.ru",  "internet.nw",         "internet.ural",     "internet.sib",
     "internet.kvk",       "internet.volga",      "internet.dv",       "internet.center",
     "internet.usi.ru",    "inet.ycc.ru",         "internet.etk.ru",   "internet.smarts.ru",
-    "wap.beeline.ru",     "internet.life.com.by",
+    "www.kyivstar.net",   "internet.life.com.by",
 };
 
 void setCaption(Control& c, const char* utf8) { c.setText(ansi(utf8)); }
@@ -112,6 +112,8 @@ void TForm1::wireHandlers() {
     Button6.onClick = [this] { Button6Click(); };
     Button7.onClick = [this] { Button7Click(); };
     Edit8.onKeyPress = [this](char key) { return Edit8KeyPress(key); };
+    Edit5.onKeyPress = [this](char key) { return Edit5KeyPress(key); };
+    Edit7.onKeyPress = [this](char key) { return Edit7KeyPress(key); };
     CheckBox1.onClick = [this] { CheckBox1Click(); };
     CheckBox2.onClick = [this] { CheckBox2Click(); };
     CheckBox3.onClick = [this] { CheckBox3Click(); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "app/settings_store.h"
 #include "app/timer.h"
 #include "modem/at_channel.h"
+#include "platform/dialup.h"
 #include "platform/platform.h"
 #include "traffic_window/form2.h"
 
@@ -249,6 +252,34 @@ public:
     void TimerStartTimer();
     void TimerStopTimer();
     bool dialUpConnected();           // the dial-up connection is up (state "connected")
+    void SetModemApn(const std::string& path, RegistryRoot root, const std::string& name);
+    bool WritePhonebookValue(const std::string& file, const std::string& section, const std::string& key,
+                             const std::string& value);
+    ConnectionHandle DialHandle = 0;    // what the last dial gave; 0 before the first
+    ConnectionHandle TrackedHandle = 0; // the connection the status tick follows; 0 for none
+    // 0x2000 connected, 0x2001 disconnected, 601 none: the latest status query or dial progress.
+    std::uint32_t lastConnectionState() const { return *lastConnectionState_; }
+    std::vector<ConnectionRecord> previousConnections; // the list the last tick saw
+    void carryBalanceAtExit();        // the exit's hang-up: the balance left goes into Edit7
+
+    // --- traffic and cost ---
+    void restartStatistics(ConnectionHandle handle);
+    void sampleStatistics();
+    void connectionEnded();
+    char Edit5KeyPress(char key);     // price field filter
+    char Edit7KeyPress(char key);     // balance field filter
+    char DecimalSeparatorChar() const;
+    std::string FormatAmount(int decimals, double value) const;
+    std::uint64_t SentBase = 0;       // total bytes sent at the previous sample
+    std::uint64_t RecvBase = 0;       // total bytes received at the previous sample
+    std::uint32_t TickBase = 0;       // tick count at the previous sample or the restart
+    std::uint64_t SentRate = 0;       // bytes sent since then, hundredths of a byte per ms
+    std::uint64_t RecvRate = 0;
+    double TrafficMb = 0;             // both directions, megabytes of 1,000,000 bytes
+    double SpeedKbs = 0;              // kilobytes of 1000 bytes per second
+    double Spent = 0;                 // money spent on the followed connection
+    double Balance = 0;               // balance left; survives connections
+    bool balanceRecomputed = false;   // a sample of the followed connection counted Balance down
 
     // --- schedule (with CheckBox3Click, Label14Click, TimerStartTimer, TimerStopTimer) ---
     void sTimeStartChange();
@@ -277,6 +308,16 @@ private:
 
     std::unique_ptr<SettingsStore> settingsStore_;
     std::shared_ptr<void> form2View_;
+    // Shared with a dial's progress handler, which may report from another thread.
+    std::shared_ptr<std::atomic<std::uint32_t>> lastConnectionState_ =
+        std::make_shared<std::atomic<std::uint32_t>>(kConnectionNoState);
+    std::vector<ConnectionRecord> listedConnections_; // this tick's list, reused
+    struct AmountField {              // the last good value of a price or balance text
+        std::optional<double> good;
+        std::string reportedBadText;  // a text reported as no number, until it changes
+    };
+    AmountField priceField_, balanceField_;
+    std::optional<double> readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports);
 };
 
 } // namespace korvelin

@@ -21,14 +21,4 @@ void TForm1::N11Click() {}
 void TForm1::N12Click() {}
 void TForm1::Timer6Timer() {}
 
-// --- dial-up connection, traffic, schedule ---
-void TForm1::Button5Click() {}
-void TForm1::N19Click() {}
-void TForm1::N20Click() {}
-void TForm1::TimerStatusTimer() {}
-bool TForm1::dialUpConnected() { return false; }
-
-// --- traffic window ---
-void TForm1::showBalanceOnTrafficWindow() {}
-
 } // namespace korvelin

@@ -165,6 +165,7 @@ void TForm1::Exit1Click() {
     if (CheckBox2.checked()) {
         traceStep(*this, "N20Click");
         N20.click();
+        carryBalanceAtExit();
     }
     stopModemTimers(*this);
     ComPort.Close();

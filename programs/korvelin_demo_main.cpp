@@ -7,12 +7,14 @@
 #include "app/text.h"
 #include "platform/common/device_classes_view.h"
 #include "platform/linux/registry_file.h"
+#include "platform/linux/user_locale.h"
 #include "platform/linux/user_dirs.h"
 #include "platform/platform.h"
 #include "platform/qt/keychain_secret_store.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_message_loop.h"
 #include "platform/qt/real_clock.h"
+#include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_drives.h"
 #include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_services.h"
@@ -48,7 +50,10 @@ int main(int argc, char** argv) {
     sim::SimAutostart autostart;
     KeychainSecretStore secrets(QStringLiteral("Korvelin demo"));
     sim::SimDrives drives;
-    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives};
+    // "Подключить" dials a simulated connection that counts traffic on the real clock.
+    sim::SimDialUp dialup(clock);
+    UserLocale locale;
+    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
     return runWithQtViews(app, platform, [](TForm1& form) {
         form.ShowTrayBalloon("", ansi("Демо: модем ZTE на COM3 — симуляция, без оборудования"));
     });

@@ -2,8 +2,10 @@
 #include <QApplication>
 
 #include "platform/linux/linux_drives.h"
+#include "platform/linux/ppp_dialup.h"
 #include "platform/linux/registry_file.h"
 #include "platform/linux/sysfs_device_classes.h"
+#include "platform/linux/user_locale.h"
 #include "platform/linux/user_dirs.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/platform.h"
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
     XdgAutostart autostart;
     KeychainSecretStore secrets;
     LinuxDrives drives;
-    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives};
+    UserLocale locale;
+    // pppd on the stick's modem port; its UserInit and port come from the registry's Modem class.
+    PppDialUp dialup(registry);
+    Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
     return runWithQtViews(app, platform);
 }

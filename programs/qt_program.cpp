@@ -7,6 +7,7 @@
 #include "platform/message_loop.h"
 #include "platform/platform.h"
 #include "platform/qt/form1_view.h"
+#include "platform/qt/form2_view.h"
 #include "platform/qt/pictures.h"
 #include "platform/qt/tray_view.h"
 #include "programs/first_paint_exit.h"
@@ -24,6 +25,7 @@ int runWithQtViews(QApplication& app, Platform& platform, const std::function<vo
     TForm1 form(platform);
     Form1View window(form);
     TrayView tray(form);
+    form.makeForm2View = [&form](TForm2& window) { return std::make_shared<Form2View>(window, form.dispatcher); };
     exitAfterFirstPaintWhenAsked(app, [&platform] { platform.loop.quit(); });
     return RunKorvelin(form, [&] {
         if (atLoopStart) QTimer::singleShot(0, &app, [&] { atLoopStart(form); });

@@ -5,7 +5,8 @@
 # With a display the demo simply runs there. Without one it runs on a virtual display (Xvfb)
 # with a tray host (trayer), is walked through its states with xdotool, and the screenshots
 # land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
-# menu, a balloon, and the window after START. That run keeps its settings and lock in a temporary folder.
+# menu, a balloon, the window after START, and the traffic window shown, dragged, translucent and
+# back in place after a restart. That run keeps its settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -50,6 +51,10 @@ sleep 0.5
 
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+# A balance of 250 in the "Стоимость" page, so that the connection below counts it down.
+mkdir -p "$XDG_CONFIG_HOME/korvelin-demo"
+printf '%s\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Korvelin\StrKey]' \
+  '"Balans"="250"' >"$XDG_CONFIG_HOME/korvelin-demo/registry.reg"
 # No session bus: the tray icon docks in the tray host, which also shows its balloons.
 env -u DBUS_SESSION_BUS_ADDRESS "$demo" >"$scratch/demo.log" 2>&1 &
 demoPid=$!
@@ -102,7 +107,49 @@ shot_window started
 xdotool key "alt+8"
 shot_window started-device
 
+# The traffic window: Alt+N shows it at its design place, top right; after "Подключить"
+# (Alt+G) it counts the connection's megabytes, speed, spending and balance every second.
+shot_area() { sleep 0.6; import -window root -crop "$2" +repage "$out/$1.png"; }
+xdotool key "alt+n"
+xdotool key "alt+g"
+sleep 4
+shot_area traffic-window 300x60+668+55
+# Connected, the tray menu offers "Отключить" in place of "Подключить".
+xdotool mousemove "$trayX" "$trayY" click 3
+shot_screen connected-tray-menu
+xdotool key Escape
+# Dragged by "Расход:" onto the main window: the outline shows the target until the release.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+mainX=$X mainY=$Y
+dropX=$((853 + mainX - 7 - 678)) dropY=$((77 + mainY + 20 - 70))
+xdotool mousemove 853 77 mousedown 1
+xdotool mousemove $(((853 + dropX) / 2)) $(((77 + dropY) / 2))
+xdotool mousemove "$dropX" "$dropY"
+shot_screen traffic-drag
+xdotool mouseup 1
+# Translucent ("Разное", the slider to its far end: 80 %), seen through a compositor.
+xcompmgr >"$scratch/xcompmgr.log" 2>&1 &
+pids+=($!)
+xdotool key "alt+7"
+sleep 0.4
+xdotool mousemove $((mainX + 25)) $((mainY + 195)) mousedown 1 mousemove $((mainX + 250)) $((mainY + 195)) mouseup 1
+shot_area traffic-translucent 300x300+$((mainX - 20))+$((mainY - 10))
+
 # SIGTERM is the end of the session: the program runs its exit command and ends.
+kill -TERM "$demoPid"
+timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
+
+# Started again, the traffic window comes back where it was left, as translucent. It was
+# wanted, so the first Alt+N takes that back (START would have shown it); the second shows it.
+env -u DBUS_SESSION_BUS_ADDRESS "$demo" >>"$scratch/demo.log" 2>&1 &
+demoPid=$!
+pids+=("$demoPid")
+timeout 20 xdotool search --sync --onlyvisible --name "^Korvelin v2.2.3$" >/dev/null || { echo "The demo did not start again" >&2; exit 1; }
+sleep 1
+xdotool key "alt+n"
+sleep 0.4
+xdotool key "alt+n"
+shot_area traffic-after-restart 300x300+$((mainX - 20))+$((mainY - 10))
 kill -TERM "$demoPid"
 timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
 

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
-  socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra
+  socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra locales
   gnome-keyring
 )
 

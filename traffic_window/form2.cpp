@@ -64,10 +64,6 @@ Bounds ontoNearestScreen(Bounds b, const std::vector<ScreenRect>& screens) {
 // The conversion error of a text that is no whole number.
 std::string notAnIntegerText(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
 
-// Zero as the figures show it before the first sample.
-// Stand-in until FormatAmount formats the traffic figures in the user's locale.
-std::string zeroAmount(int decimals) { return "0," + std::string(decimals, '0'); }
-
 } // namespace
 
 TForm2::TForm2(TForm1& mainWindow) : mainWindow_(mainWindow) {
@@ -128,10 +124,10 @@ void TForm2::FormCreate() {
     dispatcher.run([this] { restoreOpacity(); });
     // The screen font check scales by the window's own font height over -11, which is 1 for
     // this window: its fonts stay as designed.
-    Label3.setText(zeroAmount(3));
-    Label4.setText(zeroAmount(2));
-    Label6.setText(zeroAmount(2));
-    Label9.setText(zeroAmount(2));
+    Label3.setText(mainWindow_.FormatAmount(3, 0));
+    Label4.setText(mainWindow_.FormatAmount(2, 0));
+    Label6.setText(mainWindow_.FormatAmount(2, 0));
+    Label9.setText(mainWindow_.FormatAmount(2, 0));
     mainWindow_.lbl6.setText("1");
 }
 
@@ -173,7 +169,16 @@ void TForm2::show() {
     FormShow();
 }
 
-void TForm2::hide() { Form2.setVisible(false); }
+// A hidden window gets no release: a drag in progress ends here, its outline taken away and
+// the window left where it was.
+void TForm2::hide() {
+    if (Dragging) {
+        drawOutline(DragRect);
+        ScreenDC.reset();
+        Dragging = false;
+    }
+    Form2.setVisible(false);
+}
 
 // --- the drag ---
 

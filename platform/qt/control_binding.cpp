@@ -46,6 +46,7 @@ void filterKeys(Edit& edit, QLineEdit* line, const Dispatcher& dispatcher) {
         const char typed = typedCharacter(*static_cast<QKeyEvent*>(event));
         if (typed == 0) return false;
         char accepted = 0;
+        edit.selStart = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
         dispatcher.run([&] { accepted = edit.onKeyPress(typed); });
         if (accepted == typed) return false;
         if (accepted == '\b') line->backspace();

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -65,6 +67,63 @@ void skipTaskbar(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
                    reinterpret_cast<const char*>(&message));
 }
 
+// A dotted outline of one rectangle, drawn over every window. The window is shaped to the
+// outline's pixels alone, so everything inside stays visible and clickable, with or without a
+// compositor; hiding it leaves the screen as it was.
+class OutlineWindow : public QWidget {
+public:
+    OutlineWindow()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                               Qt::X11BypassWindowManagerHint) {
+        setObjectName(QStringLiteral("DragOutline"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void showAt(const ScreenRect& r) {
+        const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        setGeometry(area);
+        const QRect inside(0, 0, area.width(), area.height());
+        setMask(QRegion(inside).subtracted(QRegion(inside.adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+        show();
+        raise();
+    }
+
+protected:
+    // Black and white dots in turn: seen on any background, as an inverted outline is.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QPen dots(Qt::black, kWidth, Qt::DotLine);
+        painter.setPen(dots);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    static constexpr int kWidth = 1;
+};
+
+// The outlines drawn now: a rectangle drawn a second time is taken away again.
+class QtScreenDrawing : public ScreenDrawing {
+public:
+    void drawFocusRect(const ScreenRect& rect) override {
+        const auto drawn = std::find_if(outlines_.begin(), outlines_.end(), [&](const auto& o) { return o.first == rect; });
+        if (drawn != outlines_.end()) {
+            drawn->second->hide();
+            spare_ = std::move(drawn->second);
+            outlines_.erase(drawn);
+            return;
+        }
+        auto window = spare_ ? std::move(spare_) : std::make_unique<OutlineWindow>();
+        window->showAt(rect);
+        outlines_.emplace_back(rect, std::move(window));
+    }
+
+private:
+    std::vector<std::pair<ScreenRect, std::unique_ptr<OutlineWindow>>> outlines_;
+    std::unique_ptr<OutlineWindow> spare_; // the window of the outline just taken away, for the next
+};
+
 } // namespace
 
 QtDesktop::QtDesktop(std::string lockFolder) : lock_(std::move(lockFolder)) {
@@ -97,6 +156,19 @@ int QtDesktop::screenWidth() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 1024;
 }
+
+std::vector<ScreenRect> QtDesktop::screenAreas() const {
+    std::vector<ScreenRect> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    std::stable_partition(screens.begin(), screens.end(), [](QScreen* s) { return s == QGuiApplication::primaryScreen(); });
+    for (const QScreen* screen : screens) {
+        const QRect a = screen->availableGeometry();
+        areas.push_back({a.x(), a.y(), a.x() + a.width(), a.y() + a.height()});
+    }
+    return areas;
+}
+
+std::unique_ptr<ScreenDrawing> QtDesktop::screenDrawing() { return std::make_unique<QtScreenDrawing>(); }
 
 bool QtDesktop::acquireInstanceLock(const std::string& name) { return lock_.acquire(name); }
 

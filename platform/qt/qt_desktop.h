@@ -25,6 +25,8 @@ public:
     void showErrorBox(const std::string& title, const std::string& text) override;
     int screenPixelsPerInch() const override;
     int screenWidth() const override;
+    std::vector<ScreenRect> screenAreas() const override;
+    std::unique_ptr<ScreenDrawing> screenDrawing() override;
     bool acquireInstanceLock(const std::string& name) override;
     bool registerHotKey(int id, int modifiers, char key, std::function<void()> onPress) override;
     void unregisterHotKey(int id) override;

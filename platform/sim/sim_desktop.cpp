@@ -1,6 +1,28 @@
 #include "platform/sim/sim_desktop.h"
 
+#include <algorithm>
+
 namespace korvelin::sim {
+namespace {
+
+// Inverting drawing: a second outline of the same rectangle takes the first away.
+class SimScreenDrawing : public ScreenDrawing {
+public:
+    explicit SimScreenDrawing(SimDesktop& desktop) : desktop_(desktop) { ++desktop_.screenDrawingsHeld; }
+    ~SimScreenDrawing() override { --desktop_.screenDrawingsHeld; }
+    void drawFocusRect(const ScreenRect& rect) override {
+        ++desktop_.outlineDraws;
+        auto& shown = desktop_.outlines;
+        const auto it = std::find(shown.begin(), shown.end(), rect);
+        if (it == shown.end()) shown.push_back(rect);
+        else shown.erase(it);
+    }
+
+private:
+    SimDesktop& desktop_;
+};
+
+} // namespace
 
 SimDesktop::SimDesktop() : machine_(std::make_shared<Machine>()) {}
 
@@ -9,6 +31,8 @@ SimDesktop::SimDesktop(SimDesktop& other) : machine_(other.machine_) {}
 void SimDesktop::showErrorBox(const std::string& title, const std::string& text) {
     messageBoxes.push_back({title, text});
 }
+
+std::unique_ptr<ScreenDrawing> SimDesktop::screenDrawing() { return std::make_unique<SimScreenDrawing>(*this); }
 
 bool SimDesktop::acquireInstanceLock(const std::string& name) { return machine_->locks.insert(name).second; }
 

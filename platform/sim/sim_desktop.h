@@ -29,6 +29,8 @@ public:
     void showErrorBox(const std::string& title, const std::string& text) override;
     int screenPixelsPerInch() const override { return pixelsPerInch; }
     int screenWidth() const override { return width; }
+    std::vector<ScreenRect> screenAreas() const override { return screens; }
+    std::unique_ptr<ScreenDrawing> screenDrawing() override;
     bool acquireInstanceLock(const std::string& name) override;
     bool registerHotKey(int id, int modifiers, char key, std::function<void()> onPress) override;
     void unregisterHotKey(int id) override;
@@ -40,6 +42,11 @@ public:
     int width = 1024;
     std::vector<MessageBox> messageBoxes;   // every box shown, in order
     int taskbarHides = 0;
+    std::vector<ScreenRect> screens{{0, 0, 1024, 768}};
+    // Outlines on the screen now: drawn an odd number of times, in the order first drawn.
+    std::vector<ScreenRect> outlines;
+    int outlineDraws = 0;
+    int screenDrawingsHeld = 0;
     // Another program holds this combination: registering it fails.
     void holdByAnotherProgram(int modifiers, char key);
     // Presses a key combination; true when a hotkey of this desktop ran.

@@ -5,9 +5,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <functional>
+
+// Skips a test that needs the real keyboard and mouse (an X display driven by xdotool) where
+// there are none; on CI, where every tool is installed, a missing xdotool is a fault of the set-up.
+#define KORVELIN_REQUIRE_X11_AND_XDOTOOL()                                                      \
+    do {                                                                                        \
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";           \
+        if (QStandardPaths::findExecutable("xdotool").isEmpty()) {                              \
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << "xdotool missing";                   \
+            GTEST_SKIP() << "xdotool missing";                                                  \
+        }                                                                                       \
+    } while (0)
 
 namespace korvelin::test_support {
 

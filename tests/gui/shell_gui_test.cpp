@@ -450,12 +450,7 @@ TEST_F(GuiTest, TheErrorBoxIsModalWhileTimersKeepRunning) {
 }
 
 TEST_F(GuiTest, AnX11HotKeyReachesItsAction) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
-        // CI installs every tool: a missing one there is a fault of the set-up, not a skip.
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << "xdotool missing";
-        GTEST_SKIP() << "xdotool missing";
-    }
+    KORVELIN_REQUIRE_X11_AND_XDOTOOL();
     // Another program holds Alt+G first: that key stays with it, the other eleven are ours.
     X11HotKeys otherProgram;
     int othersAltG = 0;

@@ -1,0 +1,128 @@
+// Traffic, speed and cost of the followed connection, counted by the status tick from the
+// connection's byte counters, shown in the traffic window, and the balance carried over.
+#include "app/form1.h"
+#include "app/text.h"
+#include "connection/amount.h"
+#include "traffic_window/form2.h"
+
+namespace korvelin {
+namespace {
+
+// The key filters take a digit behind the separator only while at most this many characters
+// follow it: two decimals.
+constexpr int kDecimalsLimit = 1;
+
+// The text of a conversion that failed, as the runtime words it.
+std::string notANumberText(const std::string& text) { return "'" + text + "' is not a valid floating point value"; }
+
+char filterAmountKey(const Edit& edit, char key, char separator) {
+    const int length = static_cast<int>(edit.text().size());
+    const int caret = edit.selStart < 0 || edit.selStart > length ? length : edit.selStart;
+    return amountKeyFilter(edit.text(), caret, key, separator, kDecimalsLimit);
+}
+
+} // namespace
+
+char TForm1::DecimalSeparatorChar() const { return korvelin::DecimalSeparatorChar(platform.locale); }
+
+std::string TForm1::FormatAmount(int decimals, double value) const {
+    return korvelin::FormatAmount(decimals, value, DecimalSeparatorChar());
+}
+
+char TForm1::Edit5KeyPress(char key) { return filterAmountKey(Edit5, key, DecimalSeparatorChar()); }
+
+char TForm1::Edit7KeyPress(char key) { return filterAmountKey(Edit7, key, DecimalSeparatorChar()); }
+
+// A price or balance that reads with neither separator is reported once, not every second, and
+// the counting goes on with the last value that did read.
+std::optional<double> TForm1::readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports) {
+    if (const std::optional<double> value = parseAmount(edit.text())) {
+        field.good = value;
+        field.reportedBadText.clear();
+        return value;
+    }
+    if (field.reportedBadText != edit.text()) {
+        field.reportedBadText = edit.text();
+        reports.push_back(notANumberText(edit.text()));
+    }
+    return field.good;
+}
+
+// The counting starts over for `handle`: its first sample measures from now.
+void TForm1::restartStatistics(ConnectionHandle handle) {
+    balanceRecomputed = false;
+    if (!platform.dialup) return;
+    ConnectionStatistics& statistics = platform.dialup->statistics();
+    statistics.reset();
+    statistics.bind(handle);
+    SentBase = statistics.totalSent();
+    RecvBase = statistics.totalReceived();
+    TickBase = platform.loop.tickCount();
+}
+
+// Counters, their differences and products are 64-bit: at 32 bits the totals wrap at 4 GiB,
+// and the rate's product already above about 43 MB a sample, and the spending would go down.
+void TForm1::sampleStatistics() {
+    ConnectionStatistics& statistics = platform.dialup->statistics();
+    statistics.refresh();
+    const std::uint32_t now = platform.loop.tickCount();
+    if (now == TickBase) return;
+    const std::uint32_t elapsed = now - TickBase;
+    SentRate = (statistics.totalSent() - SentBase) * 100 / elapsed;
+    RecvRate = (statistics.totalReceived() - RecvBase) * 100 / elapsed;
+    SentBase = statistics.totalSent();
+    RecvBase = statistics.totalReceived();
+    TickBase = platform.loop.tickCount();
+    if (Edit5.text().empty()) Edit5.setText("0");
+    if (Edit7.text().empty()) Edit7.setText("0");
+
+    std::vector<std::string> reports;
+    // Whatever goes wrong below is told once the figures are out, so that a report's own wait
+    // does not meet a half-done sample.
+    const auto reportProblems = [this, &reports] {
+        for (const std::string& text : reports) dispatcher.run([&text] { throw KorvelinError(text); });
+    };
+
+    TrafficMb = static_cast<double>(SentBase) * 0.000001 + static_cast<double>(RecvBase) * 0.000001;
+    const std::optional<double> price = readAmount(Edit5, priceField_, reports);
+    if (!price) return reportProblems();
+    Spent = *price * 0.9765625 * TrafficMb;
+    SpeedKbs = static_cast<double>(SentRate) * 0.01 + static_cast<double>(RecvRate) * 0.01;
+    const std::string trafficText = FormatAmount(3, TrafficMb);
+    const std::string speedText = FormatAmount(2, SpeedKbs);
+    const std::string spentText = FormatAmount(2, Spent);
+
+    if (lbl6.text() != "0" && Form2) {
+        Form2->Label3.setText(trafficText);
+        Form2->Label4.setText(speedText);
+        Form2->Label6.setText(spentText);
+        const std::optional<double> balanceBefore = readAmount(Edit7, balanceField_, reports);
+        if (!balanceBefore) return reportProblems();
+        // A balance at 0 or below is not counted down any further.
+        if (*balanceBefore > 0) {
+            Balance = *balanceBefore - parseAmount(spentText).value_or(Spent);
+            balanceRecomputed = true;
+        }
+        Form2->Label9.setText(FormatAmount(2, Balance));
+    }
+    reportProblems();
+}
+
+// START: the balance before the next connection, when there is one to count down.
+void TForm1::showBalanceOnTrafficWindow() {
+    std::vector<std::string> reports;
+    const std::optional<double> balance = readAmount(Edit7, balanceField_, reports);
+    if (balance && *balance > 0 && Form2) Form2->Label9.setText(FormatAmount(2, *balance));
+    for (const std::string& text : reports) dispatcher.run([&text] { throw KorvelinError(text); });
+}
+
+// The followed connection has ended: the balance it left becomes the balance before the next
+// one. Only a balance that its samples counted down is taken; otherwise the field keeps what
+// the user entered.
+void TForm1::connectionEnded() {
+    if (!balanceRecomputed || !Form2) return;
+    balanceRecomputed = false;
+    Edit7.setText(Form2->Label9.text());
+}
+
+} // namespace korvelin

@@ -1,0 +1,485 @@
+#include "platform/linux/ppp_dialup.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/registry_access.h"
+#include "app/text.h"
+#include "platform/common/device_classes_view.h"
+#include "platform/common/ini_text.h"
+#include "platform/linux/files.h"
+#include "platform/linux/ports_folder.h"
+#include "platform/registry.h"
+
+namespace korvelin {
+namespace {
+
+// Results of the dial-up service, numbered as Windows' dial-up service numbers them.
+constexpr std::uint32_t kInvalidParameter = 87;
+constexpr std::uint32_t kPortAlreadyOpen = 602;
+constexpr std::uint32_t kCannotOpenPhonebook = 621;
+constexpr std::uint32_t kCannotFindPhonebookEntry = 623;
+constexpr std::uint32_t kCannotWritePhonebook = 624;
+constexpr std::uint32_t kPortNotAvailable = 633;
+
+// A handle for an interface with no pppd pid file: above every pid, below nothing else.
+constexpr ConnectionHandle kInterfaceHandleBase = ConnectionHandle{1} << 32;
+
+// How each setting of an entry is kept in its section of the phone book file.
+struct TextField {
+    const char* key;
+    std::string DialEntry::*member;
+};
+struct NumberField {
+    const char* key;
+    std::uint32_t DialEntry::*member;
+};
+constexpr TextField kTextFields[] = {
+    {"AreaCode", &DialEntry::areaCode},
+    {"PhoneNumber", &DialEntry::localPhoneNumber},
+    {"IpAddress", &DialEntry::ipAddress},
+    {"DnsAddress", &DialEntry::dnsAddress},
+    {"DnsAltAddress", &DialEntry::dnsAltAddress},
+    {"WinsAddress", &DialEntry::winsAddress},
+    {"WinsAltAddress", &DialEntry::winsAltAddress},
+    {"Script", &DialEntry::script},
+    {"AutodialDll", &DialEntry::autodialDll},
+    {"AutodialFunction", &DialEntry::autodialFunction},
+    {"DeviceType", &DialEntry::deviceType},
+    {"DeviceName", &DialEntry::deviceName},
+    {"X25PadType", &DialEntry::x25PadType},
+    {"X25Address", &DialEntry::x25Address},
+    {"X25Facilities", &DialEntry::x25Facilities},
+    {"X25UserData", &DialEntry::x25UserData},
+    {"CustomDialDll", &DialEntry::customDialDll},
+    {"DnsSuffix", &DialEntry::dnsSuffix},
+    {"PrerequisitePhonebook", &DialEntry::prerequisitePhonebook},
+    {"PrerequisiteEntry", &DialEntry::prerequisiteEntry},
+};
+constexpr NumberField kNumberFields[] = {
+    {"Options", &DialEntry::options},
+    {"Options2", &DialEntry::options2},
+    {"Options3", &DialEntry::options3},
+    {"CountryId", &DialEntry::countryId},
+    {"CountryCode", &DialEntry::countryCode},
+    {"AlternateOffset", &DialEntry::alternateOffset},
+    {"FrameSize", &DialEntry::frameSize},
+    {"NetProtocols", &DialEntry::netProtocols},
+    {"FramingProtocol", &DialEntry::framingProtocol},
+    {"Channels", &DialEntry::channels},
+    {"SubEntries", &DialEntry::subEntries},
+    {"DialMode", &DialEntry::dialMode},
+    {"DialExtraPercent", &DialEntry::dialExtraPercent},
+    {"DialExtraSampleSeconds", &DialEntry::dialExtraSampleSeconds},
+    {"HangUpExtraPercent", &DialEntry::hangUpExtraPercent},
+    {"HangUpExtraSampleSeconds", &DialEntry::hangUpExtraSampleSeconds},
+    {"IdleDisconnectSeconds", &DialEntry::idleDisconnectSeconds},
+    {"Type", &DialEntry::type},
+    {"EncryptionType", &DialEntry::encryptionType},
+    {"CustomAuthKey", &DialEntry::customAuthKey},
+    {"VpnStrategy", &DialEntry::vpnStrategy},
+    {"TcpWindowSize", &DialEntry::tcpWindowSize},
+    {"RedialCount", &DialEntry::redialCount},
+    {"RedialPause", &DialEntry::redialPause},
+};
+
+std::optional<std::uint32_t> parseNumber(const std::string& text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// The entry read back from its section; false when the section is missing or a number in it
+// is damaged (a dial from a half-understood entry could do anything).
+bool readEntry(const IniText& ini, const std::string& section, DialEntry& entry) {
+    const auto values = ini.values(section);
+    if (values.empty()) return false;
+    const auto find = [&values](const char* key) -> const std::string* {
+        for (const auto& [k, v] : values)
+            if (sameRegistryName(k, key)) return &v;
+        return nullptr;
+    };
+    for (const TextField& f : kTextFields)
+        if (const std::string* v = find(f.key)) entry.*f.member = ansi(*v);
+    for (const NumberField& f : kNumberFields) {
+        const std::string* v = find(f.key);
+        if (!v) continue;
+        const std::optional<std::uint32_t> n = parseNumber(*v);
+        if (!n) return false;
+        entry.*f.member = *n;
+    }
+    return true;
+}
+
+struct ModemPort {
+    std::string device;
+    std::string initLine;
+};
+
+// The modem port and the init line of the Modem class device named `deviceName`: the first
+// numbered key of the class whose DriverDesc is that name.
+std::optional<ModemPort> findModemPort(Registry& registry, const std::string& deviceName, const std::string& ports) {
+    if (deviceName.empty()) return std::nullopt;
+    const std::string classKey =
+        std::string(DeviceClassesView::kMountPoint) + "\\" + DeviceClassesView::kModemClass;
+    const auto modems = registry.openKey(RegistryRoot::LocalMachine, classKey, kKeyRead, false);
+    if (!modems) return std::nullopt;
+    std::vector<std::string> numbers;
+    if (modems->subkeyNames(numbers) != RegistryStatus::Ok) return std::nullopt;
+    for (const std::string& number : numbers) {
+        const auto modem = registry.openKey(RegistryRoot::LocalMachine, classKey + "\\" + number, kKeyRead, false);
+        RegistryValue value;
+        if (!modem || modem->queryValue("DriverDesc", value) != RegistryStatus::Ok || valueText(value) != deviceName)
+            continue;
+        ModemPort port;
+        if (modem->queryValue("AttachedTo", value) == RegistryStatus::Ok)
+            if (const auto com = valueText(value)) port.device = resolvePort(ports, *com);
+        if (modem->queryValue("UserInit", value) == RegistryStatus::Ok) port.initLine = valueText(value).value_or("");
+        return port;
+    }
+    return std::nullopt;
+}
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether `pid` is a pppd that runs now: a handle from a pid file is signalled only then, so
+// that a pid the system has given to another program since is left alone.
+bool isRunningPppd(pid_t pid) {
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%ld/comm", static_cast<long>(pid));
+    std::string comm;
+    if (readWholeFile(path, comm) != FileRead::Ok) return false;
+    return comm == "pppd\n";
+}
+
+// Starts pppd in a session of its own (the link outlives the program and its terminal), with
+// nothing but the password pipe beyond standard input and output, which lead nowhere.
+pid_t spawnPppd(const PppdCommand& command) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+    // Above the descriptors the child sets up, so that moving one never overwrites another.
+    const int readEnd = ::fcntl(pipeEnds[0], F_DUPFD_CLOEXEC, kPasswordFd + 1);
+    ::close(pipeEnds[0]);
+    // The password is far smaller than a pipe's buffer: the write does not wait for a reader.
+    const bool written = readEnd >= 0 && ::write(pipeEnds[1], command.password.data(), command.password.size()) ==
+                                             static_cast<ssize_t>(command.password.size());
+    ::close(pipeEnds[1]);
+    if (!written) {
+        if (readEnd >= 0) ::close(readEnd);
+        return -1;
+    }
+
+    std::vector<char*> argv, envp;
+    for (const std::string& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : command.environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, readEnd, kPasswordFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kPasswordFd + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(readEnd);
+    return failed ? -1 : pid;
+}
+
+} // namespace
+
+PppDialUp::PppDialUp(Registry& registry) : PppDialUp(registry, Paths{}) {}
+
+PppDialUp::PppDialUp(Registry& registry, Paths paths, Clock now, Report report)
+    : registry_(registry), paths_(std::move(paths)), now_(std::move(now)), report_(std::move(report)) {
+    if (paths_.phonebook.empty()) paths_.phonebook = xdgConfigHome() + "/korvelin/dialup.ini";
+    if (paths_.ports.empty()) paths_.ports = defaultPortsFolder();
+    if (!now_) now_ = steadyMs;
+}
+
+PppDialUp::~PppDialUp() = default;
+
+void PppDialUp::report(const std::string& line) const {
+    if (report_) {
+        report_(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::uint32_t PppDialUp::refuse(std::uint32_t code, const std::string& line) const {
+    report(line);
+    return code;
+}
+
+std::string PppDialUp::userPhonebook() const { return ansi(paths_.phonebook); }
+
+// The core holds paths as Windows-1251; its own phone book comes back as the path it was,
+// whatever characters the folder's name has.
+std::string PppDialUp::phonebookPath(const std::string& phonebook) const {
+    return phonebook == userPhonebook() ? paths_.phonebook : toUtf8(phonebook);
+}
+
+std::uint32_t PppDialUp::writeEntry(const std::string& phonebook, const std::string& entryName,
+                                    const DialEntry& entry) {
+    const std::string section = toUtf8(entryName);
+    if (!IniText::isSectionName(section)) return kInvalidParameter;
+    for (const TextField& f : kTextFields)
+        if (!IniText::isValue(toUtf8(entry.*f.member))) return kInvalidParameter;
+    const std::string path = phonebookPath(phonebook);
+    std::string text;
+    if (readWholeFile(path, text) == FileRead::Failed) return kCannotOpenPhonebook;
+    IniText ini(text);
+    for (const TextField& f : kTextFields) ini.set(section, f.key, toUtf8(entry.*f.member));
+    for (const NumberField& f : kNumberFields) ini.set(section, f.key, std::to_string(entry.*f.member));
+    return writeFileAtomically(path, ini.text()) ? 0 : kCannotWritePhonebook;
+}
+
+void PppDialUp::setCredentials(const std::string& phonebook, const std::string& entryName,
+                               const std::string& userName, const std::optional<std::string>& password) {
+    credentials_[phonebookPath(phonebook) + '\n' + entryName] = {userName, password};
+}
+
+bool PppDialUp::writePhonebookValue(const std::string& phonebook, const std::string& section, const std::string& key,
+                                    const std::string& value) {
+    const std::string s = toUtf8(section), k = toUtf8(key), v = toUtf8(value);
+    if (!IniText::isSectionName(s) || !IniText::isKeyName(k) || !IniText::isValue(v)) return false;
+    const std::string path = phonebookPath(phonebook);
+    std::string text;
+    if (readWholeFile(path, text) == FileRead::Failed) return false;
+    IniText ini(text);
+    ini.set(s, k, v);
+    return writeFileAtomically(path, ini.text());
+}
+
+std::uint32_t PppDialUp::dial(const std::string& phonebook, const DialRequest& request, ConnectionHandle& handle,
+                              ProgressHandler onProgress) {
+    handle = 0;
+    poll();
+    const PppFiles& files = paths_.files;
+    const std::string path = phonebookPath(phonebook);
+    std::string text;
+    DialEntry entry;
+    if (readWholeFile(path, text) != FileRead::Ok || !readEntry(IniText(text), toUtf8(request.entryName), entry))
+        return refuse(kCannotFindPhonebookEntry, "korvelin: not dialling: no usable entry \"" +
+                                                     toUtf8(request.entryName) + "\" in " + path);
+
+    struct stat st {};
+    if (::stat(files.pppd.c_str(), &st) != 0)
+        return refuse(kDialUpServiceMissing, "korvelin: not dialling: " + files.pppd + " is missing; install the ppp package");
+    if (::access(files.pppd.c_str(), X_OK) != 0)
+        return refuse(kDialUpServiceMissing, "korvelin: not dialling: " + files.pppd +
+                                                 " may be run only by members of group dip; add the user to it "
+                                                 "(sudo adduser \"$USER\" dip) and log in again");
+    for (const std::string& file : {files.peers, files.chatScript})
+        if (::stat(file.c_str(), &st) != 0)
+            return refuse(kDialUpServiceMissing, "korvelin: not dialling: " + file +
+                                                     " is missing; install Korvelin's pppd files");
+
+    const std::optional<ModemPort> port = findModemPort(registry_, entry.deviceName, paths_.ports);
+    if (!port || port->device.empty())
+        return refuse(kPortNotAvailable, "korvelin: not dialling: no modem port for the device \"" +
+                                             toUtf8(entry.deviceName) + "\"");
+    for (const Pppd& p : pppds_)
+        if (p.running && p.device == port->device)
+            return refuse(kPortAlreadyOpen, "korvelin: not dialling: pppd already runs on " + port->device);
+
+    // The dial's own credentials go first; empty ones fall back to those stored with the entry.
+    PppDial settings{entry, port->device, request.phoneNumber.empty() ? entry.localPhoneNumber : request.phoneNumber,
+                     port->initLine, request.userName, request.password.value_or("")};
+    const auto stored = credentials_.find(path + '\n' + request.entryName);
+    if (stored != credentials_.end()) {
+        if (settings.userName.empty()) settings.userName = stored->second.userName;
+        if (!request.password) settings.password = stored->second.password.value_or("");
+    }
+    const PppdCommandOrRefusal command = pppdCommand(files, settings);
+    if (!command.refusal.empty()) return refuse(kInvalidParameter, command.refusal);
+
+    const pid_t pid = spawnPppd(command.command);
+    if (pid <= 0) return refuse(kPortNotAvailable, "korvelin: not dialling: " + files.pppd + " could not be started");
+
+    Pppd started;
+    started.pid = pid;
+    started.child = true;
+    started.device = port->device;
+    started.record = {static_cast<ConnectionHandle>(pid), request.entryName, "modem", entry.deviceName, phonebook, 0};
+    started.onProgress = std::move(onProgress);
+    started.reported = kStateConnectDevice;
+    if (started.onProgress) started.onProgress(kStateConnectDevice);
+    pppds_.push_back(std::move(started));
+    handle = static_cast<ConnectionHandle>(pid);
+    return 0;
+}
+
+void PppDialUp::poll() {
+    for (Pppd& p : pppds_) {
+        if (!p.running) continue;
+        if (p.child) {
+            int status = 0;
+            const pid_t done = ::waitpid(p.pid, &status, WNOHANG);
+            if (done == p.pid || (done < 0 && errno == ECHILD)) {
+                p.running = false;
+                if (done == p.pid && WIFEXITED(status) && !p.hungUp) {
+                    const std::string why = pppdEndReason(WEXITSTATUS(status), paths_.files);
+                    if (!why.empty()) report(why);
+                }
+            }
+        } else {
+            p.running = isRunningPppd(p.pid);
+        }
+        if (!p.running) {
+            if (p.onProgress) p.onProgress(kConnectionDisconnected);
+            p.onProgress = nullptr;
+            continue;
+        }
+        if (p.hungUp && !p.killed && now_() - p.hungUpAt >= kHangUpGraceMs) {
+            ::kill(p.pid, SIGKILL);
+            p.killed = true;
+        }
+    }
+    // Ended ones stay a while for the status of their handles; the oldest go first.
+    constexpr std::size_t kKeptEnded = 8;
+    std::size_t ended = 0;
+    for (const Pppd& p : pppds_) ended += p.running ? 0 : 1;
+    for (auto it = pppds_.begin(); ended > kKeptEnded && it != pppds_.end();)
+        if (!it->running) {
+            it = pppds_.erase(it);
+            --ended;
+        } else {
+            ++it;
+        }
+}
+
+ConnectionHandle PppDialUp::handleOf(const PppInterface& i) const {
+    if (i.pppdPid > 0) return static_cast<ConnectionHandle>(i.pppdPid);
+    return kInterfaceHandleBase + static_cast<ConnectionHandle>(i.index);
+}
+
+PppDialUp::Pppd* PppDialUp::find(ConnectionHandle handle) {
+    for (Pppd& p : pppds_)
+        if (static_cast<ConnectionHandle>(p.pid) == handle) return &p;
+    return nullptr;
+}
+
+void PppDialUp::enumerateConnections(std::vector<ConnectionRecord>& connections, std::size_t limit) {
+    poll();
+    listPppInterfaces(paths_.sys, paths_.run, interfaces_);
+    std::size_t count = 0;
+    const auto add = [&](const ConnectionRecord& record) {
+        if (count >= limit) return;
+        if (count < connections.size())
+            connections[count] = record;
+        else
+            connections.push_back(record);
+        ++count;
+    };
+    for (const PppInterface& i : interfaces_) {
+        const ConnectionHandle h = handleOf(i);
+        Pppd* ours = find(h);
+        if (ours && ours->running) {
+            if (i.up && ours->reported != kConnectionConnected && ours->onProgress) {
+                ours->reported = kConnectionConnected;
+                ours->onProgress(kConnectionConnected);
+            }
+            add(ours->record);
+            continue;
+        }
+        add({h, i.name, "ppp", i.name, {}, 0});
+    }
+    // Our dials that have no interface yet are connections too, being made.
+    for (const Pppd& p : pppds_) {
+        if (!p.running || !p.child) continue;
+        bool listed = false;
+        for (const PppInterface& i : interfaces_) listed = listed || handleOf(i) == p.record.handle;
+        if (!listed) add(p.record);
+    }
+    connections.resize(count);
+}
+
+std::uint32_t PppDialUp::connectionState(ConnectionHandle handle) {
+    if (handle == 0) return kConnectionNoState;
+    poll();
+    listPppInterfaces(paths_.sys, paths_.run, interfaces_);
+    for (const PppInterface& i : interfaces_)
+        if (handleOf(i) == handle) return i.up ? kConnectionConnected : kStateAuthenticate;
+    if (const Pppd* p = find(handle)) return p->running ? kStateConnectDevice : kConnectionDisconnected;
+    if (handle < kInterfaceHandleBase && isRunningPppd(static_cast<pid_t>(handle))) return kStateConnectDevice;
+    return kConnectionNoState;
+}
+
+void PppDialUp::hangUp(ConnectionHandle handle) {
+    poll();
+    Pppd* p = find(handle);
+    if (!p) {
+        if (handle == 0 || handle >= kInterfaceHandleBase || !isRunningPppd(static_cast<pid_t>(handle))) return;
+        // Another run of this program, or another program, started it: ended all the same.
+        Pppd other;
+        other.pid = static_cast<pid_t>(handle);
+        pppds_.push_back(other);
+        p = &pppds_.back();
+    }
+    if (!p->running || p->hungUp) return;
+    p->hungUp = true;
+    p->hungUpAt = now_();
+    ::kill(p->pid, SIGTERM);
+}
+
+void PppDialUp::Statistics::reset() {
+    handle_ = 0;
+    interface_.clear();
+    sent_ = received_ = 0;
+}
+
+void PppDialUp::Statistics::bind(ConnectionHandle handle) {
+    handle_ = handle;
+    interface_.clear();
+}
+
+void PppDialUp::Statistics::refresh() {
+    if (handle_ == 0) return;
+    const std::filesystem::path& sys = owner_.paths_.sys;
+    // The interface is looked up once; a link that ends and comes back is a new interface.
+    if (interface_.empty() || interfaceIndex(sys, interface_) != index_) {
+        interface_.clear();
+        listPppInterfaces(sys, owner_.paths_.run, owner_.interfaces_);
+        for (const PppInterface& i : owner_.interfaces_)
+            if (owner_.handleOf(i) == handle_) {
+                interface_ = i.name;
+                index_ = i.index;
+            }
+        if (interface_.empty()) return;
+    }
+    const std::optional<std::uint64_t> tx = interfaceCounter(sys, interface_, "tx_bytes");
+    const std::optional<std::uint64_t> rx = interfaceCounter(sys, interface_, "rx_bytes");
+    if (tx && *tx > sent_) sent_ = *tx;
+    if (rx && *rx > received_) received_ = *rx;
+}
+
+} // namespace korvelin

@@ -1,0 +1,150 @@
+#include "platform/linux/pppd_command.h"
+
+#include <cstdint>
+
+#include "connection/apn.h"
+
+namespace korvelin {
+namespace {
+
+// pppd's passwordfd plugin reads at most this many bytes and stops at a NUL.
+constexpr std::size_t kPasswordMax = 255;
+// pppd keeps at most this much of a user name.
+constexpr std::size_t kLoginMax = 255;
+// chat copies \T and \U into the line it sends; a longer line is no modem command.
+constexpr std::size_t kInitLineMax = 200;
+constexpr std::size_t kNumberMax = 40;
+constexpr std::uint32_t kRedialCountMax = 999;
+constexpr std::uint32_t kRedialPauseMax = 3600;
+constexpr std::uint32_t kIdleSecondsMax = 0x7fffffff;
+
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The stick's init line goes to chat, which sends it as it is except that it takes a
+// backslash as the start of a pause, a break or the like: printable ASCII without one.
+bool isSafeInitLine(const std::string& line) {
+    if (line.size() > kInitLineMax) return false;
+    for (const char c : line)
+        if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    return true;
+}
+
+bool isSafeNumber(const std::string& number) {
+    if (number.empty() || number.size() > kNumberMax) return false;
+    for (const char c : number)
+        if (!(c >= '0' && c <= '9') && c != '*' && c != '#' && c != '+' && c != ',') return false;
+    return true;
+}
+
+// An absolute device path made of the characters device names use; pppd takes an argument
+// that begins with "/" as the device, and this one cannot be read as anything else.
+bool isSafeDevicePath(const std::string& path) {
+    if (path.size() < 2 || path.size() > 1024 || path.front() != '/') return false;
+    for (const char c : path)
+        if (!isAsciiAlnum(c) && c != '/' && c != '.' && c != '-' && c != '_' && c != ':' && c != '+') return false;
+    return path.find("/../") == std::string::npos && path.substr(path.size() - 3) != "/..";
+}
+
+bool isDottedQuad(const std::string& text) {
+    int parts = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', at), text.size());
+        const std::string part = text.substr(at, dot - at);
+        if (part.empty() || part.size() > 3) return false;
+        for (const char c : part)
+            if (c < '0' || c > '9') return false;
+        if (std::stoi(part) > 255) return false;
+        ++parts;
+        at = dot + 1;
+    }
+    return parts == 4;
+}
+
+// "call NAME" for a file in pppd's peers folder, the only way pppd reads it as root-owned for
+// a user; another file (a test's copy) is named with "file".
+std::vector<std::string> peersOption(const std::string& peers) {
+    const std::string folder = "/etc/ppp/peers/";
+    if (peers.rfind(folder, 0) == 0 && peers.find('/', folder.size()) == std::string::npos)
+        return {"call", peers.substr(folder.size())};
+    return {"file", peers};
+}
+
+} // namespace
+
+PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial) {
+    const DialEntry& e = dial.entry;
+    const auto refuse = [](const std::string& why) { return PppdCommandOrRefusal{{}, "korvelin: not dialling: " + why}; };
+    if (!isSafeDevicePath(dial.device)) return refuse("the modem port \"" + dial.device + "\" is no plain device path");
+    if (!isSafeNumber(dial.number)) return refuse("the number is empty or holds more than digits, *, #, + and commas");
+    if (!isSafeInitLine(dial.initLine))
+        return refuse("the modem's UserInit holds a backslash, a character outside printable ASCII or is longer than 200 characters");
+    // The login passes the same check as the APN: it is one word of pppd's command line.
+    if (!isSafeApn(dial.userName) || dial.userName.size() > kLoginMax) return refuse("the login may hold only Latin letters, digits, \".\", \"-\" and \"_\"");
+    if (dial.password.size() > kPasswordMax || dial.password.find('\0') != std::string::npos)
+        return refuse("the password is longer than 255 bytes or holds a NUL");
+    const bool specificIp = (e.options & kEntrySpecificIpAddress) != 0;
+    if (specificIp && !isDottedQuad(e.ipAddress)) return refuse("the entry's IP address is no dotted quad");
+    if (e.redialCount > kRedialCountMax || e.redialPause > kRedialPauseMax)
+        return refuse("the entry's redial count or pause is out of range");
+    const bool idle = e.idleDisconnectSeconds != 0 && e.idleDisconnectSeconds != kIdleDisconnectDisabled;
+    if (idle && e.idleDisconnectSeconds > kIdleSecondsMax) return refuse("the entry's idle time is out of range");
+
+    PppdCommand c;
+    c.arguments = {files.pppd};
+    for (std::string& a : peersOption(files.peers)) c.arguments.push_back(std::move(a));
+    c.arguments.push_back(dial.device);
+    if (!dial.userName.empty()) c.arguments.insert(c.arguments.end(), {"user", dial.userName});
+    c.arguments.insert(c.arguments.end(), {"passwordfd", std::to_string(kPasswordFd)});
+    // The entry's settings, as far as pppd has them.
+    c.arguments.push_back(specificIp ? e.ipAddress + ":" : "noipdefault");
+    if (!(e.options & kEntrySpecificNameServers)) c.arguments.push_back("usepeerdns");
+    if (e.options & kEntryRemoteDefaultGateway) c.arguments.push_back("defaultroute");
+    if (!(e.options & kEntryIpHeaderCompression)) c.arguments.push_back("novj");
+    if (!(e.options & kEntrySoftwareCompression)) c.arguments.push_back("noccp");
+    if (e.options2 & kEntry2ReconnectIfDropped) c.arguments.push_back("persist");
+    // pppd counts failed attempts, the entry counts the redials after the first.
+    c.arguments.insert(c.arguments.end(), {"maxfail", std::to_string(e.redialCount + 1), "holdoff",
+                                           std::to_string(e.redialPause)});
+    if (idle) c.arguments.insert(c.arguments.end(), {"idle", std::to_string(e.idleDisconnectSeconds)});
+
+    // A modem answers nothing to an empty line, and chat would wait for its OK in vain.
+    c.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "KORVELIN_NUMBER=" + dial.number,
+                     "KORVELIN_INIT=" + (dial.initLine.empty() ? std::string("AT") : dial.initLine)};
+    c.password = dial.password;
+    return {std::move(c), {}};
+}
+
+std::string pppdEndReason(int exitStatus, const PppFiles& files) {
+    const std::string pppd = "korvelin: pppd ended: ";
+    switch (exitStatus) {
+    case 0:
+    case 5: // ended by a signal: the hang-up
+        return {};
+    case 2:
+        return pppd + "it refused its options; is " + files.peers + " installed, owned by root?";
+    case 3:
+        return pppd + files.pppd + " is not setuid root";
+    case 4:
+        return pppd + "this system has no PPP support in its kernel (/dev/ppp)";
+    case 6:
+        return pppd + "the modem port is locked by another program";
+    case 7:
+        return pppd + "it could not open the modem port; is the user in group dialout?";
+    case 8:
+        return pppd + "the modem did not answer the dial with CONNECT (see " + files.chatScript + ")";
+    case 10:
+        return pppd + "the network refused the link's settings";
+    case 11:
+    case 19:
+        return pppd + "the network refused the login or the password";
+    case 15:
+        return pppd + "the network stopped answering";
+    case 16:
+        return pppd + "the modem hung up";
+    default:
+        return pppd + "exit status " + std::to_string(exitStatus);
+    }
+}
+
+} // namespace korvelin
