@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
@@ -132,6 +134,38 @@ TEST(ReRegistration, StopRadioOffTenSecondsRadioOnAndStart) {
         EXPECT_TRUE(f.Timer4.enabled());
         EXPECT_EQ(f.Image1.picture(), "ON");
         EXPECT_TRUE(rig.reports.empty());
+    }
+}
+
+// A connection that is up ends (STOP hangs it up and waits for it) before the radio goes off;
+// START dials again afterwards only when "АвтоПодкл." is checked.
+TEST(ReRegistration, AConnectionUpIsHungUpBeforeTheRadioGoesOff) {
+    for (const bool autoConnect : {false, true}) {
+        SCOPED_TRACE(autoConnect ? "auto-connect" : "no auto-connect");
+        test_support::ConnectionRig rig;
+        TForm1& f = rig.form;
+        startSession(rig);
+        f.N19.click();
+        rig.loop.runFor(3000);
+        ASSERT_TRUE(f.dialUpConnected());
+        f.CheckBox1.setChecked(autoConnect);
+        std::optional<bool> upWhenRadioOff;
+        rig.modem.answerFor = [&](const std::string& command) {
+            if (command == "AT+ZOPRT=6") upWhenRadioOff = f.dialUpConnected() || rig.dialup.hangUps.empty();
+            const auto it = rig.modem.answers.find(command);
+            return it == rig.modem.answers.end() ? std::string() : it->second;
+        };
+        const std::int64_t t0 = rig.loop.now();
+        f.N18.click();
+
+        EXPECT_EQ(upWhenRadioOff, false);
+        const std::vector<Sent> sent = sentSince(rig, t0);
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent[0].second, "AT+ZOPRT=6");
+        EXPECT_LE(sent[0].first - t0, 3000); // the hang-up's wait
+        EXPECT_EQ(sent[1], (Sent{sent[0].first + 10010, "AT+ZOPRT=5"}));
+        EXPECT_TRUE(f.Button3.visible());
+        EXPECT_EQ(rig.dialup.dials.size(), autoConnect ? 2u : 1u);
     }
 }
 

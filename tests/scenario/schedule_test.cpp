@@ -1,32 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "platform/locale.h"
 #include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
 namespace {
 
-using test_support::ModemRig;
+using test_support::ConnectionRig;
 
 constexpr std::int32_t hms(int h, int m, int s) { return h * 3600 + m * 60 + s; }
 
-// The user's regional settings with a chosen long time format.
-struct TimeFormatLocale : Locale {
-    std::string decimalSeparator() const override { return ","; }
-    std::uint32_t defaultCountryCode() const override { return 7; }
-    std::string longTimeFormat() const override { return format; }
-    std::string format = "H:mm:ss";
-};
-
 // The window with its schedule page, on a wall clock that starts on day 1 at `clock`, plus
 // 250 ms, so that the 1-second ticks fall in the middle of their seconds.
-struct ScheduleRig : ModemRig {
-    TimeFormatLocale locale;
-
-    explicit ScheduleRig(std::int32_t clock) {
-        platform.locale = &locale;
-        loop.setLocalTime({1, clock * 1000 + 250});
-    }
+struct ScheduleRig : ConnectionRig {
+    explicit ScheduleRig(std::int32_t clock) { loop.setLocalTime({1, clock * 1000 + 250}); }
     // Runs the program until the wall clock shows `time` of `day` (and its 250 ms).
     void runUntil(std::int64_t day, std::int32_t time) {
         const LocalTime now = loop.localTime();
@@ -42,6 +28,8 @@ struct ScheduleRig : ModemRig {
     bool waitingForStart() const { return form.TimerStart.enabled() && !form.TimerStop.enabled(); }
     bool waitingForStop() const { return !form.TimerStart.enabled() && form.TimerStop.enabled(); }
     bool off() const { return !form.TimerStart.enabled() && !form.TimerStop.enabled() && !form.CheckBox3.checked(); }
+    std::size_t dials() const { return dialup.dials.size(); }
+    std::size_t hangUps() const { return dialup.hangUps.size(); }
 };
 
 TEST(Schedule, AMinuteAheadItConnectsThenDisconnectsAndSwitchesItselfOff) {
@@ -53,12 +41,18 @@ TEST(Schedule, AMinuteAheadItConnectsThenDisconnectsAndSwitchesItselfOff) {
 
     rig.runUntil(1, hms(11, 59, 59));
     EXPECT_TRUE(rig.waitingForStart());
+    EXPECT_EQ(rig.dials(), 0u);
     rig.runUntil(1, hms(12, 0, 0));
     EXPECT_TRUE(rig.waitingForStop());
+    EXPECT_EQ(rig.dials(), 1u);
     rig.runUntil(1, hms(12, 0, 59));
     EXPECT_TRUE(rig.waitingForStop());
+    EXPECT_TRUE(rig.form.dialUpConnected());
+    EXPECT_EQ(rig.hangUps(), 0u);
     rig.runUntil(1, hms(12, 1, 0));
     EXPECT_TRUE(rig.off());
+    EXPECT_EQ(rig.hangUps(), 1u);
+    EXPECT_FALSE(rig.form.dialUpConnected());
     EXPECT_EQ(rig.stored("Planner"), "Off");
     EXPECT_TRUE(rig.form.CheckBox3.enabled()); // ready to be armed again
 }
@@ -87,11 +81,12 @@ TEST(Schedule, ATickThatMissesTheMatchingSecondStillFires) {
     rig.loop.at(rig.loop.now() + 500, [&] { rig.loop.sleep(2000); });
     rig.runUntil(1, hms(12, 0, 1));
     EXPECT_TRUE(rig.waitingForStop());
+    EXPECT_EQ(rig.dials(), 1u);
 }
 
 TEST(Schedule, AFormatWithoutSecondsMatchesForTheWholeMinute) {
     ScheduleRig rig(hms(11, 59, 30));
-    rig.locale.format = "H:mm";
+    rig.locale.timeFormat = "H:mm";
     rig.setTimes(hms(12, 0, 45), hms(12, 5, 0));
     rig.form.CheckBox3.setChecked(true);
     rig.runUntil(1, hms(12, 0, 0)); // the first tick of the minute, 45 s before the time set
@@ -120,7 +115,7 @@ TEST(Schedule, EqualTimesDisableTheSwitchButLeaveAnArmedScheduleArmed) {
     EXPECT_TRUE(f.CheckBox3.enabled());
 }
 
-TEST(Schedule, UncheckingWhileWaitingForTheStopDisarmsIt) {
+TEST(Schedule, UncheckingWhileWaitingForTheStopLeavesTheConnectionUp) {
     ScheduleRig rig(hms(11, 59, 58));
     rig.setTimes(hms(12, 0, 0), hms(12, 1, 0));
     rig.form.Label14.click();
@@ -131,6 +126,8 @@ TEST(Schedule, UncheckingWhileWaitingForTheStopDisarmsIt) {
     EXPECT_EQ(rig.stored("Planner"), "Off");
     rig.runUntil(1, hms(12, 1, 5));
     EXPECT_TRUE(rig.off());
+    EXPECT_TRUE(rig.form.dialUpConnected());
+    EXPECT_EQ(rig.hangUps(), 0u);
 }
 
 // What a restart finds: the two times are stored as they change, beside "Planner", and armed
