@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -305,6 +306,20 @@ TEST_F(GuiTest, TheTimePickersEditHoursMinutesAndSecondsWithKeysAndArrows) {
     picker->setCurrentSection(QDateTimeEdit::SecondSection);
     press(Qt::Key_Down); // wraps round to the section's end
     EXPECT_EQ(form.sTimeStart.text(), "14:02:59");
+
+    // A click selects the section under the mouse; typing replaces it.
+    auto* line = picker->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    const QPoint inMinutes(line->fontMetrics().horizontalAdvance("14:0") + 2, line->height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, inMinutes, line->mapToGlobal(inMinutes), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &click);
+    }
+    QApplication::processEvents();
+    press(Qt::Key_3, "3");
+    press(Qt::Key_7, "7");
+    EXPECT_EQ(form.sTimeStart.text(), "14:37:59");
 
     form.sTimeStart.setSeconds(0);
     EXPECT_EQ(picker->text(), "00:00:00");
