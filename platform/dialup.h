@@ -171,8 +171,9 @@ public:
     virtual std::uint32_t dial(const std::string& phonebook, const DialRequest& request,
                                ConnectionHandle& handle, ProgressHandler onProgress) = 0;
 
-    // The active connections in the service's order, at most `limit` of them; a failed call
-    // leaves `connections` empty. `connections` is reused, so a steady list allocates nothing.
+    // The active connections in the service's order, at most `limit` of them, each from the
+    // start of its dial (still dialling included) to its end; a failed call leaves
+    // `connections` empty. `connections` is reused, so a steady list allocates nothing.
     virtual void enumerateConnections(std::vector<ConnectionRecord>& connections,
                                       std::size_t limit) = 0;
     // The state of `handle`; kConnectionNoState when the handle is 0 or the query fails.

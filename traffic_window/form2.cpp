@@ -1,8 +1,6 @@
 #include "traffic_window/form2.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <string>
 
 #include "app/dispatch.h"

@@ -29,8 +29,11 @@ constexpr std::uint32_t kCannotFindPhonebookEntry = 623;
 constexpr std::uint32_t kCannotWritePhonebook = 624;
 constexpr std::uint32_t kPortNotAvailable = 633;
 
-// A handle for an interface with no pppd pid file: above every pid, below nothing else.
-constexpr ConnectionHandle kInterfaceHandleBase = ConnectionHandle{1} << 32;
+// A handle is the pid of the pppd that runs the link (0 when it is unknown) in the low half
+// and the link's interface index in the high half (0 while pppd dials).
+constexpr int kIndexShift = 32;
+pid_t pidOf(ConnectionHandle handle) { return static_cast<pid_t>(handle & 0xFFFFFFFFu); }
+int indexOf(ConnectionHandle handle) { return static_cast<int>(handle >> kIndexShift); }
 
 // How each setting of an entry is kept in its section of the phone book file.
 struct TextField {
@@ -218,7 +221,8 @@ pid_t spawnPppd(const PppdCommand& command) {
 PppDialUp::PppDialUp(Registry& registry) : PppDialUp(registry, Paths{}) {}
 
 PppDialUp::PppDialUp(Registry& registry, Paths paths, Clock now, Report report)
-    : registry_(registry), paths_(std::move(paths)), now_(std::move(now)), report_(std::move(report)) {
+    : registry_(registry), paths_(std::move(paths)), now_(std::move(now)), report_(std::move(report)),
+      links_(paths_.sys, paths_.run) {
     if (paths_.phonebook.empty()) paths_.phonebook = xdgConfigHome() + "/korvelin/dialup.ini";
     if (paths_.ports.empty()) paths_.ports = defaultPortsFolder();
     if (!now_) now_ = steadyMs;
@@ -307,6 +311,10 @@ std::uint32_t PppDialUp::dial(const std::string& phonebook, const DialRequest& r
     if (!port || port->device.empty())
         return refuse(kPortNotAvailable, "korvelin: not dialling: no modem port for the device \"" +
                                              toUtf8(entry.deviceName) + "\"");
+    if (::access(port->device.c_str(), R_OK | W_OK) != 0)
+        return refuse(kPortNotAvailable, "korvelin: not dialling: " + port->device +
+                                             " may be opened only by members of group dialout; add the user to it "
+                                             "(sudo adduser \"$USER\" dialout) and log in again");
     for (const Pppd& p : pppds_)
         if (p.running && p.device == port->device)
             return refuse(kPortAlreadyOpen, "korvelin: not dialling: pppd already runs on " + port->device);
@@ -378,47 +386,52 @@ void PppDialUp::poll() {
 }
 
 ConnectionHandle PppDialUp::handleOf(const PppInterface& i) const {
-    if (i.pppdPid > 0) return static_cast<ConnectionHandle>(i.pppdPid);
-    return kInterfaceHandleBase + static_cast<ConnectionHandle>(i.index);
+    return (static_cast<ConnectionHandle>(i.index) << kIndexShift) | static_cast<ConnectionHandle>(i.pppdPid);
 }
 
-PppDialUp::Pppd* PppDialUp::find(ConnectionHandle handle) {
+PppDialUp::Pppd* PppDialUp::find(pid_t pid) {
+    if (pid <= 0) return nullptr;
     for (Pppd& p : pppds_)
-        if (static_cast<ConnectionHandle>(p.pid) == handle) return &p;
+        if (p.pid == pid) return &p;
+    return nullptr;
+}
+
+const PppInterface* PppDialUp::listedLink(ConnectionHandle handle) const {
+    for (const PppInterface& i : interfaces_)
+        if (handleOf(i) == handle) return &i;
     return nullptr;
 }
 
 void PppDialUp::enumerateConnections(std::vector<ConnectionRecord>& connections, std::size_t limit) {
     poll();
-    listPppInterfaces(paths_.sys, paths_.run, interfaces_);
+    links_.list(interfaces_);
     std::size_t count = 0;
-    const auto add = [&](const ConnectionRecord& record) {
+    const auto add = [&](const ConnectionRecord& record, ConnectionHandle handle) {
         if (count >= limit) return;
-        if (count < connections.size())
-            connections[count] = record;
-        else
-            connections.push_back(record);
+        if (count == connections.size()) connections.emplace_back();
+        connections[count] = record;
+        connections[count].handle = handle;
         ++count;
     };
     for (const PppInterface& i : interfaces_) {
-        const ConnectionHandle h = handleOf(i);
-        Pppd* ours = find(h);
-        if (ours && ours->running) {
-            if (i.up && ours->reported != kConnectionConnected && ours->onProgress) {
-                ours->reported = kConnectionConnected;
-                ours->onProgress(kConnectionConnected);
-            }
-            add(ours->record);
+        Pppd* ours = find(static_cast<pid_t>(i.pppdPid));
+        if (!ours || !ours->child || !ours->running) {
+            add({0, i.name, "ppp", i.name, {}, 0}, handleOf(i));
             continue;
         }
-        add({h, i.name, "ppp", i.name, {}, 0});
+        if (i.up && ours->reported != kConnectionConnected && ours->onProgress) {
+            ours->reported = kConnectionConnected;
+            ours->onProgress(kConnectionConnected);
+        }
+        add(ours->record, handleOf(i));
     }
-    // Our dials that have no interface yet are connections too, being made.
+    // A dial of ours whose link is not there (yet, or again while pppd redials) is a
+    // connection being made.
     for (const Pppd& p : pppds_) {
         if (!p.running || !p.child) continue;
-        bool listed = false;
-        for (const PppInterface& i : interfaces_) listed = listed || handleOf(i) == p.record.handle;
-        if (!listed) add(p.record);
+        bool linked = false;
+        for (const PppInterface& i : interfaces_) linked = linked || i.pppdPid == p.pid;
+        if (!linked) add(p.record, p.record.handle);
     }
     connections.resize(count);
 }
@@ -426,22 +439,40 @@ void PppDialUp::enumerateConnections(std::vector<ConnectionRecord>& connections,
 std::uint32_t PppDialUp::connectionState(ConnectionHandle handle) {
     if (handle == 0) return kConnectionNoState;
     poll();
-    listPppInterfaces(paths_.sys, paths_.run, interfaces_);
-    for (const PppInterface& i : interfaces_)
-        if (handleOf(i) == handle) return i.up ? kConnectionConnected : kStateAuthenticate;
-    if (const Pppd* p = find(handle)) return p->running ? kStateConnectDevice : kConnectionDisconnected;
-    if (handle < kInterfaceHandleBase && isRunningPppd(static_cast<pid_t>(handle))) return kStateConnectDevice;
+    const pid_t pid = pidOf(handle);
+    const Pppd* ours = find(pid);
+    if (const int index = indexOf(handle)) {
+        // A link: the interface listed last, looked at again alone.
+        const PppInterface* link = listedLink(handle);
+        if (!link) {
+            links_.list(interfaces_);
+            link = listedLink(handle);
+        }
+        const std::optional<bool> up = link ? links_.up(link->name, index) : std::nullopt;
+        if (up) return *up ? kConnectionConnected : kStateAuthenticate;
+        return ours ? kConnectionDisconnected : kConnectionNoState;
+    }
+    // A dial's handle: its link once there is one, else how its pppd does.
+    if (pid > 0) {
+        links_.list(interfaces_);
+        for (const PppInterface& i : interfaces_)
+            if (i.pppdPid == pid) return i.up ? kConnectionConnected : kStateAuthenticate;
+    }
+    if (ours) return ours->running ? kStateConnectDevice : kConnectionDisconnected;
+    if (pid > 0 && isRunningPppd(pid)) return kStateConnectDevice;
     return kConnectionNoState;
 }
 
+// Ends the pppd of the handle, whether it dials or runs a link.
 void PppDialUp::hangUp(ConnectionHandle handle) {
     poll();
-    Pppd* p = find(handle);
+    const pid_t pid = pidOf(handle);
+    Pppd* p = find(pid);
     if (!p) {
-        if (handle == 0 || handle >= kInterfaceHandleBase || !isRunningPppd(static_cast<pid_t>(handle))) return;
+        if (pid <= 0 || !isRunningPppd(pid)) return;
         // Another run of this program, or another program, started it: ended all the same.
         Pppd other;
-        other.pid = static_cast<pid_t>(handle);
+        other.pid = pid;
         pppds_.push_back(other);
         p = &pppds_.back();
     }
@@ -453,33 +484,32 @@ void PppDialUp::hangUp(ConnectionHandle handle) {
 
 void PppDialUp::Statistics::reset() {
     handle_ = 0;
-    interface_.clear();
+    counters_.close();
     sent_ = received_ = 0;
 }
 
 void PppDialUp::Statistics::bind(ConnectionHandle handle) {
     handle_ = handle;
-    interface_.clear();
+    counters_.close();
 }
 
+// The counters belong to one link: a dial's handle has none, and a link that ends and comes
+// back is another connection with a handle of its own.
 void PppDialUp::Statistics::refresh() {
-    if (handle_ == 0) return;
-    const std::filesystem::path& sys = owner_.paths_.sys;
-    // The interface is looked up once; a link that ends and comes back is a new interface.
-    if (interface_.empty() || interfaceIndex(sys, interface_) != index_) {
-        interface_.clear();
-        listPppInterfaces(sys, owner_.paths_.run, owner_.interfaces_);
-        for (const PppInterface& i : owner_.interfaces_)
-            if (owner_.handleOf(i) == handle_) {
-                interface_ = i.name;
-                index_ = i.index;
-            }
-        if (interface_.empty()) return;
+    const int index = indexOf(handle_);
+    if (index == 0) return;
+    if (!counters_.isOpen()) {
+        const PppInterface* link = owner_.listedLink(handle_);
+        if (!link) {
+            owner_.links_.list(owner_.interfaces_);
+            link = owner_.listedLink(handle_);
+        }
+        if (!link || !counters_.open(owner_.paths_.sys, link->name, index)) return;
     }
-    const std::optional<std::uint64_t> tx = interfaceCounter(sys, interface_, "tx_bytes");
-    const std::optional<std::uint64_t> rx = interfaceCounter(sys, interface_, "rx_bytes");
-    if (tx && *tx > sent_) sent_ = *tx;
-    if (rx && *rx > received_) received_ = *rx;
+    std::uint64_t sent = 0, received = 0;
+    if (!counters_.read(sent, received)) return;
+    if (sent > sent_) sent_ = sent;
+    if (received > received_) received_ = received;
 }
 
 } // namespace korvelin

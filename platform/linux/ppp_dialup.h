@@ -27,8 +27,9 @@ class Registry;
 //   ends by itself (no kernel PPP, the modem did not connect, the link dropped), the reason
 //   goes there too. The program shows nothing either way.
 // - Connections are the PPP interfaces, and the pppd processes of this program still dialling.
-//   A handle is the pid of the pppd that runs the link (from its pid file), so the dial's
-//   handle is the connection's; an interface without a pid file has a handle of its own.
+//   A dial's handle is its pppd's pid; a link's handle adds the interface's index to the pid
+//   of the pppd that runs it (from its pid file), so a link that drops and comes back under
+//   the same pppd is a new connection whose counters start at 0, as the interface's do.
 // - Hanging up sends SIGTERM to that pppd, and SIGKILL when it is still there once the
 //   hang-up wait is over.
 // - Byte counters are the interface's 64-bit statistics.
@@ -100,15 +101,16 @@ private:
     private:
         PppDialUp& owner_;
         ConnectionHandle handle_ = 0;
-        std::string interface_;  // the bound link's interface, once found
-        int index_ = 0;
+        InterfaceCounters counters_;  // the bound link's, once found
         std::uint64_t sent_ = 0;
         std::uint64_t received_ = 0;
     };
 
     std::string phonebookPath(const std::string& phonebook) const;
     ConnectionHandle handleOf(const PppInterface& i) const;
-    Pppd* find(ConnectionHandle handle);
+    Pppd* find(pid_t pid);
+    // The link of `handle` in the last listing; nullptr when it was not listed.
+    const PppInterface* listedLink(ConnectionHandle handle) const;
     // Waits for ended children, reports why they ended, kills those that outlived the wait.
     void poll();
     void report(const std::string& line) const;
@@ -120,7 +122,8 @@ private:
     Report report_;
     std::vector<Pppd> pppds_;
     std::map<std::string, Credentials> credentials_;  // by phone book path and entry
-    std::vector<PppInterface> interfaces_;             // scratch, reused at every look
+    PppLinks links_;
+    std::vector<PppInterface> interfaces_;             // the last look, reused at the next
     Statistics statistics_{*this};
 };
 

@@ -18,15 +18,64 @@ struct PppInterface {
     long pppdPid = 0;     // from <run>/<name>.pid; 0 when there is none
 };
 
-// The PPP interfaces under <sys>/class/net in the order they were made; `found` is reused.
-void listPppInterfaces(const std::filesystem::path& sys, const std::filesystem::path& run,
-                       std::vector<PppInterface>& found);
+// The PPP interfaces of <sys>/class/net, looked at once a second. The attributes of each
+// interface stay open between looks, so a look reads them with one call each; an interface
+// that is gone fails those reads (even when a new one has its name) and is forgotten.
+class PppLinks {
+public:
+    PppLinks(std::filesystem::path sys, std::filesystem::path run);
+    ~PppLinks();
+    PppLinks(const PppLinks&) = delete;
+    PppLinks& operator=(const PppLinks&) = delete;
 
-// The interface's index, or nothing when it is gone.
-std::optional<int> interfaceIndex(const std::filesystem::path& sys, const std::string& name);
+    // The PPP interfaces now, in the order they were made; `found` is reused.
+    void list(std::vector<PppInterface>& found);
+    // Whether the interface `name` with index `index`, as the last list() found it, is up;
+    // nothing when it is gone.
+    std::optional<bool> up(const std::string& name, int index);
 
-// One of the interface's statistics ("tx_bytes", "rx_bytes"); nothing when it cannot be read.
-std::optional<std::uint64_t> interfaceCounter(const std::filesystem::path& sys, const std::string& name,
-                                              const char* counter);
+    const std::filesystem::path& sys() const { return sys_; }
+
+private:
+    struct Known {
+        std::string name;
+        bool ppp = false;
+        int index = 0;
+        long pppdPid = 0;
+        int type = -1;   // descriptors of its attributes
+        int flags = -1;
+        int operstate = -1;
+        bool seen = false;
+    };
+    bool open(Known& k);
+    static void close(Known& k);
+    bool isUp(const Known& k) const;
+
+    std::filesystem::path sys_;
+    std::filesystem::path run_;
+    void* folder_ = nullptr;  // the DIR of <sys>/class/net, rewound at every look
+    std::vector<Known> known_;
+};
+
+// The byte counters of one interface, kept open: each read is one call, and an interface that
+// is gone (even when a new one has its name) fails to read instead of giving another's figures.
+class InterfaceCounters {
+public:
+    InterfaceCounters() = default;
+    ~InterfaceCounters() { close(); }
+    InterfaceCounters(const InterfaceCounters&) = delete;
+    InterfaceCounters& operator=(const InterfaceCounters&) = delete;
+
+    // Opens the counters of `name` when it still has `index`; false when it does not.
+    bool open(const std::filesystem::path& sys, const std::string& name, int index);
+    void close();
+    bool isOpen() const { return sent_ >= 0; }
+    // Bytes sent and received since the interface was made; false when they cannot be read.
+    bool read(std::uint64_t& sent, std::uint64_t& received) const;
+
+private:
+    int sent_ = -1;
+    int received_ = -1;
+};
 
 } // namespace korvelin

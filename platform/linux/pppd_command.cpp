@@ -1,5 +1,6 @@
 #include "platform/linux/pppd_command.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "connection/apn.h"

@@ -2,6 +2,7 @@
 // opacity, and the drag and Alt+N done with the real mouse and keyboard (xdotool). Screenshots
 // are kept in gui-artefacts/ of the test folder.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstring>
 
 #include "app/form1.h"
 #include "app/text.h"
@@ -36,6 +39,29 @@ QWidget* shownOutline() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "DragOutline" && w->isVisible()) return w;
     return nullptr;
+}
+
+// Whether the window's _NET_WM_STATE holds the hint that keeps it off the taskbar.
+bool skipsTaskbar(QWidget& window) {
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return result;
+    };
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        found = std::find(atoms, atoms + xcb_get_property_value_length(reply) / 4, skip) != atoms + xcb_get_property_value_length(reply) / 4;
+    }
+    free(reply);
+    return found;
 }
 
 void saveScreen(const QString& name, const QRect& area) {
@@ -146,6 +172,7 @@ TEST_F(TrafficWindowGuiTest, TheMouseDragsTheWindowWithAnOutlineThatLeavesNoTrac
     form.N15.click();
     ASSERT_TRUE(waitFor([&] { return view.isVisible() && view.geometry().topLeft() == QPoint(678, 70); }));
     waitFor([] { return false; }, 300);
+    EXPECT_TRUE(skipsTaskbar(view));
 
     // Pressed on "Расход:", then 100 right and 20 down.
     xdotool({"mousemove", "--sync", "853", "77", "mousedown", "1"});

@@ -306,8 +306,9 @@ struct PppMachine : ::testing::Test {
         makeDialUp();
     }
     void TearDown() override {
-        // No fake pppd outlives its test.
-        if (fs::exists(tree / "out/ready")) ::kill(static_cast<pid_t>(lastHandle), SIGKILL);
+        // No fake pppd outlives its test. Until it is waited for, its pid is no other process's.
+        if (lastHandle > 0 && dialup->connectionState(lastHandle) == PppDialUp::kStateConnectDevice)
+            ::kill(static_cast<pid_t>(lastHandle), SIGKILL);
         if (lastHandle) eventually([&] { return dialup->connectionState(lastHandle) != PppDialUp::kStateConnectDevice; });
     }
 
@@ -365,16 +366,32 @@ TEST_F(PppMachine, TheDialIsListedFromItsStartAndAHangUpEndsItSilently) {
     EXPECT_THAT(connections(), ElementsAre(dialling));
     EXPECT_EQ(dialup->connectionState(lastHandle), PppDialUp::kStateConnectDevice);
 
-    // pppd makes its interface and brings it up: the same connection, the same record.
+    // pppd makes its interface and brings it up: the link is listed in the dial's place, with
+    // the interface's index added to the handle, and the dial's handle follows it.
+    const auto makeLink = [&](int index) {
+        const fs::path dir = tree / "sys/class/net/ppp0";
+        TempTree::write(dir / "type", "512\n");
+        TempTree::write(dir / "ifindex", std::to_string(index) + "\n");
+        TempTree::write(dir / "flags", "0x1091\n");
+        TempTree::write(dir / "operstate", "unknown\n");
+        TempTree::write(tree / "run/ppp0.pid", std::to_string(lastHandle) + "\n");
+        ConnectionRecord linked = dialling;
+        linked.handle = (ConnectionHandle(index) << 32) | lastHandle;
+        return linked;
+    };
     const fs::path ppp0 = tree / "sys/class/net/ppp0";
-    TempTree::write(ppp0 / "type", "512\n");
-    TempTree::write(ppp0 / "ifindex", "12\n");
-    TempTree::write(ppp0 / "flags", "0x1091\n");
-    TempTree::write(ppp0 / "operstate", "unknown\n");
-    TempTree::write(tree / "run/ppp0.pid", std::to_string(lastHandle) + "\n");
-    EXPECT_THAT(connections(), ElementsAre(dialling));
+    const ConnectionRecord link12 = makeLink(12);
+    EXPECT_THAT(connections(), ElementsAre(link12));
+    EXPECT_EQ(dialup->connectionState(link12.handle), kConnectionConnected);
     EXPECT_EQ(dialup->connectionState(lastHandle), kConnectionConnected);
     EXPECT_THAT(progress, ElementsAre(PppDialUp::kStateConnectDevice, kConnectionConnected));
+
+    // The link drops and pppd dials again: a new interface is a new connection.
+    fs::remove_all(ppp0);
+    EXPECT_THAT(connections(), ElementsAre(dialling));
+    EXPECT_EQ(dialup->connectionState(link12.handle), kConnectionDisconnected);
+    const ConnectionRecord link13 = makeLink(13);
+    EXPECT_THAT(connections(), ElementsAre(link13));
 
     // A second dial while pppd holds the port is refused.
     ConnectionHandle second = 0;
@@ -385,9 +402,10 @@ TEST_F(PppMachine, TheDialIsListedFromItsStartAndAHangUpEndsItSilently) {
     reported.clear();
 
     ASSERT_TRUE(eventually([&] { return fs::exists(tree / "out/ready"); }));
-    dialup->hangUp(lastHandle);
+    dialup->hangUp(link13.handle);
     fs::remove_all(ppp0); // the kernel removes the interface as pppd ends
     EXPECT_TRUE(eventually([&] { return dialup->connectionState(lastHandle) == kConnectionDisconnected; }));
+    EXPECT_EQ(dialup->connectionState(link13.handle), kConnectionDisconnected);
     EXPECT_THAT(connections(), IsEmpty());
     EXPECT_THAT(progress.back(), kConnectionDisconnected);
     EXPECT_THAT(reported, IsEmpty());
@@ -465,21 +483,26 @@ TEST_F(PppMachine, LinksOfOtherProgramsAreListedByTheirPppdWithTheirStatesAndCou
     TempTree::write(tree / "sys/class/net/eth0/ifindex", "2\n");
     link("ppp1", 9, "0x1090", "");       // being brought up, by something that keeps no pid file
     const fs::path ppp0 = link("ppp0", 7, "0x1091", "4242");
-    const ConnectionHandle noPidFile = (ConnectionHandle{1} << 32) + 9;
-    EXPECT_THAT(connections(), ElementsAre(ConnectionRecord{4242, "ppp0", "ppp", "ppp0", "", 0},
+    const ConnectionHandle ofPppd = (ConnectionHandle{7} << 32) | 4242;
+    const ConnectionHandle noPidFile = ConnectionHandle{9} << 32;
+    EXPECT_THAT(connections(), ElementsAre(ConnectionRecord{ofPppd, "ppp0", "ppp", "ppp0", "", 0},
                                            ConnectionRecord{noPidFile, "ppp1", "ppp", "ppp1", "", 0}));
-    EXPECT_EQ(dialup->connectionState(4242), kConnectionConnected);
+    EXPECT_EQ(dialup->connectionState(ofPppd), kConnectionConnected);
     EXPECT_EQ(dialup->connectionState(noPidFile), PppDialUp::kStateAuthenticate);
-    EXPECT_EQ(dialup->connectionState(4243), kConnectionNoState);
+    EXPECT_EQ(dialup->connectionState(ofPppd + 1), kConnectionNoState);
+    EXPECT_EQ(dialup->connectionState(4242), kConnectionConnected) << "a pppd's pid, as a dial gives it, finds its link";
     EXPECT_EQ(dialup->connectionState(0), kConnectionNoState);
     std::vector<ConnectionRecord> one;
     dialup->enumerateConnections(one, 1);
     EXPECT_EQ(one.size(), 1u);
+    // pppd writes its pid file just after it makes the interface.
+    TempTree::write(tree / "run/ppp1.pid", "4343\n");
+    EXPECT_EQ(connections().back().handle, noPidFile | 4343);
 
     // 64-bit counters, kept at their highest until the next reset.
     ConnectionStatistics& statistics = dialup->statistics();
     statistics.reset();
-    statistics.bind(4242);
+    statistics.bind(ofPppd);
     TempTree::write(ppp0 / "statistics/tx_bytes", "5000000000\n");
     TempTree::write(ppp0 / "statistics/rx_bytes", "1024000\n");
     statistics.refresh();
@@ -494,8 +517,9 @@ TEST_F(PppMachine, LinksOfOtherProgramsAreListedByTheirPppdWithTheirStatesAndCou
     EXPECT_EQ(statistics.totalSent(), 0u);
     EXPECT_EQ(statistics.totalReceived(), 0u);
     // Hanging up a pid that is no pppd signals nothing.
-    dialup->hangUp(4242);
+    dialup->hangUp(ofPppd);
     dialup->hangUp(static_cast<ConnectionHandle>(::getpid()));
+    dialup->hangUp(noPidFile);
 }
 
 TEST_F(PppMachine, ThePhoneBookIsAnIniFileWhoseEntryIsRewrittenAndWhoseOtherLinesStay) {
