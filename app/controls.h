@@ -191,15 +191,49 @@ private:
     int position_ = 0;
 };
 
-// A time of day picker; the time is seconds since midnight.
+// A time of day picker. Its text is the time as HH:MM:SS, 24-hour, exactly eight characters;
+// any other text, or one that is no time of day, stands for 00:00:00. A change of the text
+// runs onChange.
 class TimePicker : public Control {
 public:
-    using Control::Control;
-    int seconds() const { return seconds_; }
-    void setSeconds(int s) { assign(seconds_, s); }
+    explicit TimePicker(std::string name, Bounds bounds = {}) : Control(std::move(name), bounds) {
+        Control::setText("00:00:00");
+    }
+    std::function<void()> onChange;
+    void setText(const std::string& t) {
+        if (t == text()) return;
+        Control::setText(t);
+        if (onChange) onChange();
+    }
+    int seconds() const { return secondsOf(text()); }
+    // Shows the time of day `s` seconds after midnight (whole days are dropped).
+    void setSeconds(int s) { setText(textOf(s)); }
 
-private:
-    int seconds_ = 0;
+    // The time a picker's text stands for, in seconds since midnight.
+    static int secondsOf(const std::string& t) {
+        if (t.size() != 8 || t[2] != ':' || t[5] != ':') return 0;
+        int fields[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const char high = t[i * 3];
+            const char low = t[i * 3 + 1];
+            if (high < '0' || high > '9' || low < '0' || low > '9') return 0;
+            fields[i] = (high - '0') * 10 + (low - '0');
+        }
+        if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return 0;
+        return fields[0] * 3600 + fields[1] * 60 + fields[2];
+    }
+    // The text of the time of day `s` seconds after midnight.
+    static std::string textOf(int s) {
+        s = ((s % 86400) + 86400) % 86400;
+        const int fields[3] = {s / 3600, s / 60 % 60, s % 60};
+        std::string t;
+        for (int field : fields) {
+            if (!t.empty()) t += ':';
+            t += static_cast<char>('0' + field / 10);
+            t += static_cast<char>('0' + field % 10);
+        }
+        return t;
+    }
 };
 
 class TabSheet : public Control {

@@ -121,6 +121,8 @@ void TForm1::wireHandlers() {
     Label8.onClick = [this] { Label8Click(); };
     Label11.onClick = [this] { Label11Click(); };
     Label14.onClick = [this] { Label14Click(); };
+    sTimeStart.onChange = [this] { sTimeStartChange(); };
+    sTimeStop.onChange = [this] { sTimeStopChange(); };
     sTrackBar1.onChange = [this] { sTrackBar1Change(); };
 
     e1.onClick = [this] { e1Click(); };

@@ -300,6 +300,14 @@ public:
     double Balance = 0;               // balance left; survives connections
     bool balanceRecomputed = false;   // a sample of the followed connection counted Balance down
 
+    // --- schedule (with CheckBox3Click, Label14Click, TimerStartTimer, TimerStopTimer) ---
+    void sTimeStartChange();
+    void sTimeStopChange();
+    void restoreSchedule();           // start-up: the two times, then the switch
+    // The wall clock when the schedule last looked at it (armed or ticked): a tick that comes
+    // late still finds a time that passed since then.
+    std::optional<LocalTime> scheduleLastLook;
+
     // --- traffic window ---
     std::unique_ptr<TForm2> Form2;    // the traffic window, from CreateForm2 to DestroyForm2
     // Set by a program that shows windows: makes the traffic window's view as the window is

@@ -66,7 +66,7 @@ void TForm1::ApplyStoredSettings() {
         // that writes the flag back and, for the schedule, arms TimerStart.
         CheckBox1.setChecked(store.readFlag("AutoInet"));
         CheckBox2.setChecked(store.readFlag("AutoOff"));
-        CheckBox3.setChecked(store.readFlag("Planner"));
+        restoreSchedule();
         N15.setChecked(store.readFlag("Traffic"));
         if (Edit5.text().empty()) Edit5.setText("3");
     });
@@ -129,19 +129,6 @@ void TForm1::CheckBox2Click() { settingsStore().writeFlag("AutoOff", CheckBox2.c
 void TForm1::Label11Click() {
     CheckBox2.setChecked(!CheckBox2.checked());
     CheckBox2Click();
-}
-
-// The schedule: on arms the connect timer; off stops both of its timers.
-void TForm1::CheckBox3Click() {
-    const bool on = CheckBox3.checked();
-    settingsStore().writeFlag("Planner", on);
-    TimerStart.setEnabled(on);
-    if (!on) TimerStop.setEnabled(false);
-}
-
-void TForm1::Label14Click() {
-    CheckBox3.setChecked(!CheckBox3.checked());
-    CheckBox3Click();
 }
 
 } // namespace korvelin

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "modem/at_exchange.h"
+#include "modem/network_mode.h"
 
 namespace korvelin {
 namespace {
@@ -27,18 +28,6 @@ constexpr AtQuery kOperatorQuery{"AT+ZDON?", 250, CutVariant::H, "N:", ",", atLe
 constexpr AtQuery kNetworkTypeQuery{"AT+ZPAS?", 250, CutVariant::C, "S:", ",", atLeastThree, 5};
 constexpr AtQuery kDeviceInfoQuery{"ATI", 250, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};
 constexpr const char* kNoAnswer = "-----";
-
-// The stored "Network" mode: its part of the initialisation line and the menu item marked.
-struct NetworkMode {
-    const char* stored;
-    const char* modePart;
-    MenuItem TForm1::*item;
-};
-constexpr NetworkMode kNetworkModes[] = {
-    {"AUTO", "", &TForm1::N10},
-    {"GPRS", "+ZSNT=1,0,0;", &TForm1::N8},
-    {"3G", "+ZSNT=2,0,0;", &TForm1::N9},
-};
 
 // Online with the radio kept on, the chosen radio mode, registration reports, text-mode SMS
 // on the SIM, and the operator name in the modem's own list.

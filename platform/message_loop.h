@@ -15,6 +15,13 @@ public:
     virtual void stop() = 0;
 };
 
+// A moment on the local wall clock: the day on the local calendar (days since 1970-01-01)
+// and the milliseconds since local midnight.
+struct LocalTime {
+    std::int64_t day = 0;
+    std::int32_t msOfDay = 0;
+};
+
 // The user-interface thread's message loop as the core sees it.
 class MessageLoop {
 public:
@@ -22,6 +29,8 @@ public:
 
     // Milliseconds since an arbitrary origin, wrapping at 2^32.
     virtual std::uint32_t tickCount() const = 0;
+    // The local wall clock: it may jump when the user or the network sets it, unlike the tick.
+    virtual LocalTime localTime() const = 0;
     virtual void sleep(int ms) = 0;
     // Runs every pending message: due timers, receive events, user input, posted work.
     virtual void processMessages() = 0;

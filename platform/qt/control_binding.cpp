@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTime>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include "app/text.h"
 #include "platform/qt/pictures.h"
@@ -187,13 +188,30 @@ QWidget* bindTrackBar(TrackBar& bar, QWidget* parent, const Dispatcher& dispatch
     return widget;
 }
 
+// Hours, minutes and seconds are typed or stepped with the arrows one section at a time; a
+// section stepped past its end wraps round. A click selects the section under the mouse, so
+// that typing replaces it, as a Windows time picker does: typed into a full section, digits
+// would be refused.
 QWidget* bindTimePicker(TimePicker& picker, QWidget* parent, const Dispatcher& dispatcher) {
     auto* widget = new QTimeEdit(parent);
     widget->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    widget->setWrapping(true);
+    // The release reaches the picker or its inner line, depending on where the press went.
+    for (QObject* target : {static_cast<QObject*>(widget), static_cast<QObject*>(widget->findChild<QLineEdit*>())}) {
+        if (!target) continue;
+        new EventHook(target, [widget](QEvent* event) {
+            if (event->type() != QEvent::MouseButtonRelease) return false;
+            QTimer::singleShot(0, widget, [widget] { widget->setSelectedSection(widget->currentSection()); });
+            return false;
+        });
+    }
     bindCommon(picker, widget);
     observe(picker, widget, [&picker, widget] {
+        // Setting the time the widget already has would end the typing in its section.
+        const QTime time = QTime(0, 0).addSecs(picker.seconds());
+        if (widget->time() == time) return;
         const QSignalBlocker quiet(widget);
-        widget->setTime(QTime(0, 0).addSecs(picker.seconds()));
+        widget->setTime(time);
     });
     QObject::connect(widget, &QTimeEdit::timeChanged, widget, [&picker, &dispatcher](QTime time) {
         dispatcher.run([&] { picker.setSeconds(QTime(0, 0).secsTo(time)); });

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_message_loop.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 #include <QTimer>
 
@@ -44,6 +45,11 @@ private:
 QtMessageLoop::QtMessageLoop() { clock_.start(); }
 
 std::uint32_t QtMessageLoop::tickCount() const { return static_cast<std::uint32_t>(clock_.elapsed()); }
+
+LocalTime QtMessageLoop::localTime() const {
+    const QDateTime now = QDateTime::currentDateTime();
+    return {QDate(1970, 1, 1).daysTo(now.date()), now.time().msecsSinceStartOfDay()};
+}
 
 void QtMessageLoop::sleep(int ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));

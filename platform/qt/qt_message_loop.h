@@ -14,6 +14,7 @@ public:
     QtMessageLoop();
 
     std::uint32_t tickCount() const override;
+    LocalTime localTime() const override;
     void sleep(int ms) override;
     void processMessages() override;
     void post(std::function<void()> work) override;

@@ -18,9 +18,11 @@ class SimLocale : public Locale {
 public:
     std::string decimalSeparator() const override { return separator; }
     std::uint32_t defaultCountryCode() const override { return countryCode; }
+    std::string longTimeFormat() const override { return timeFormat; }
 
     std::string separator = ",";   // "" when the setting cannot be read
     std::uint32_t countryCode = 7;
+    std::string timeFormat = "H:mm:ss"; // as a Russian desktop shows the time
 };
 
 // The simulated dial-up service. Connections live on the clock: a dial is listed at once,

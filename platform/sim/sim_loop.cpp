@@ -49,6 +49,16 @@ private:
     std::shared_ptr<State> state_;
 };
 
+constexpr std::int64_t kMsPerDay = 86'400'000;
+
+LocalTime SimLoop::localTime() const {
+    const std::int64_t ms = localOffsetMs_ + now_;
+    const std::int64_t day = ms >= 0 ? ms / kMsPerDay : (ms - kMsPerDay + 1) / kMsPerDay;
+    return {day, static_cast<std::int32_t>(ms - day * kMsPerDay)};
+}
+
+void SimLoop::setLocalTime(LocalTime at) { localOffsetMs_ = at.day * kMsPerDay + at.msOfDay - now_; }
+
 void SimLoop::sleep(int ms) {
     if (ms <= 0) return;
     now_ += ms;

@@ -22,6 +22,10 @@ public:
     std::uint32_t tickCount() const override {
         return static_cast<std::uint32_t>(tickOrigin_ + static_cast<std::uint64_t>(now_));
     }
+    // Local midnight of day 0 at virtual time 0, unless a test sets the wall clock.
+    LocalTime localTime() const override;
+    // Sets the wall clock to `at` now; it runs on with virtual time from there.
+    void setLocalTime(LocalTime at);
     void sleep(int ms) override;
     void processMessages() override;
     void post(std::function<void()> work) override { at(now_, std::move(work)); }
@@ -50,6 +54,7 @@ private:
 
     std::uint32_t tickOrigin_;
     std::int64_t now_ = 0;
+    std::int64_t localOffsetMs_ = 0; // wall clock minus virtual time
     std::uint64_t sequence_ = 0;
     std::map<Key, std::function<void()>> queue_;
     bool quitRequested_ = false;

@@ -13,6 +13,7 @@ constexpr int kPinAttempts = 3;
 constexpr int kPukAttempts = 10;
 constexpr int kSmsCapacity = 20;      // slots of a typical SIM, indexes 0 to 19
 constexpr int kRegistrationMs = 1500; // finding the network again after the radio comes on
+                                      // or the radio mode changes
 
 // Error numbers of 3GPP TS 27.007 (+CME) and 27.005 (+CMS) that the stick answers with.
 constexpr int kCmeNotAllowed = 3;
@@ -187,6 +188,8 @@ struct SimulatedModem::Impl {
     // --- the stick ---
     bool echo = true;
     bool online = true;
+    std::int64_t clock = 0;          // the time of the command being answered
+    std::int64_t searchingUntil = 0; // registering anew until then: no service yet
     int radioMode = 0;
     int radioPreference = 0;
     int cregMode = 0;
@@ -253,12 +256,15 @@ struct SimulatedModem::Impl {
     }
 
     bool registered() const { return online && sim == SimState::Ready; }
+    // Registered and done searching: the network's operator and type are known.
+    bool serving() const { return registered() && clock >= searchingUntil; }
 
     // --- line handling ---
 
     void receiveLine(std::string command, std::int64_t now) {
         if (command.empty()) return;
         log.push_back(command);
+        clock = now;
         if (silent) return;
         std::string out = echo ? command + "\r" : std::string(); // echo as the line came in
         std::vector<std::pair<int, std::string>> later;
@@ -429,13 +435,13 @@ struct SimulatedModem::Impl {
 
     Outcome operatorInfo(const Command& c) {
         if (c.form != Form::Query) return error();
-        if (!registered()) return info("+ZDON: \"\",\"\",\"\",\"ROAM_OFF\"");
+        if (!serving()) return info("+ZDON: \"\",\"\",\"\",\"ROAM_OFF\"");
         return info("+ZDON: \"" + operatorName + "\",\"" + operatorName + "\",\"25099\",\"ROAM_OFF\"");
     }
 
     // The type the stick is served with: what the network offers, within the chosen mode.
     std::string servingType() const {
-        if (!registered()) return "No Service";
+        if (!serving()) return "No Service";
         const bool only2G = networkType.find("GPRS") != std::string::npos ||
                             networkType.find("EDGE") != std::string::npos || networkType == "GSM";
         if (radioMode == 1) return only2G ? networkType : "GPRS/EDGE";
@@ -445,7 +451,7 @@ struct SimulatedModem::Impl {
 
     Outcome networkState(const Command& c) {
         if (c.form != Form::Query) return error();
-        const std::string domain = registered() ? "CS_PS" : "CS_ONLY";
+        const std::string domain = serving() ? "CS_PS" : "CS_ONLY";
         return info("+ZPAS: \"" + servingType() + "\",\"" + domain + "\"");
     }
 
@@ -504,6 +510,8 @@ struct SimulatedModem::Impl {
         const auto mode = number(c.args[0]);
         const auto preference = number(c.args[2]);
         if (!mode || *mode > 2 || !number(c.args[1]) || !preference || *preference > 2) return error();
+        // A new mode makes the stick leave its cell and register again in that mode.
+        if (*mode != radioMode && online) searchingUntil = clock + kRegistrationMs;
         radioMode = *mode;
         radioPreference = *preference;
         return ok();
@@ -531,7 +539,9 @@ struct SimulatedModem::Impl {
     Outcome radio(const Command& c) {
         if (c.form == Form::Query) return info(std::string("+ZOPRT: ") + (online ? "5" : "6"));
         if (c.form != Form::Set || c.args.size() != 1 || (c.args[0] != "5" && c.args[0] != "6")) return error();
-        online = c.args[0] == "5";
+        const bool on = c.args[0] == "5";
+        if (on && !online) searchingUntil = clock + kRegistrationMs;
+        online = on;
         return ok();
     }
 

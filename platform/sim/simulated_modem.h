@@ -27,6 +27,11 @@ namespace korvelin::sim {
 // SMS field that is plain ASCII is sent as it is; any other is sent as UCS-2 hex, as sticks
 // show messages that arrived in the UCS-2 coding.
 //
+// The radio: AT+ZOPRT=6 takes it off the air (signal 99, no service) and AT+ZOPRT=5 puts it
+// back; AT+ZSNT chooses the radio mode, and the network type reported follows it. After the
+// radio comes back or the mode changes, the stick searches for about 1.5 s and reports no
+// service meanwhile, as a real one does while it registers anew.
+//
 // Out of the box the stick is what the demo wants: a SIM without PIN lock (PIN "1234", PUK
 // "12345678"), signal 17, "Beeline" on "HSDPA", echo on, three SMS (a Russian one from a
 // 12-character number, an ASCII one, and an ASCII one with commas from a sender in Russian,

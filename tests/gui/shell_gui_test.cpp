@@ -22,12 +22,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -329,6 +331,57 @@ TEST_F(GuiTest, ThePortFieldFiltersTypedCharactersOnly) {
     ASSERT_EQ(view.focusWidget(), edit);
     press(Qt::Key_Tab, "\t");
     EXPECT_NE(view.focusWidget(), edit);
+}
+
+// The schedule's pickers: hours, minutes and seconds typed or stepped with the arrows, each
+// change reaching the model (whose handler decides about the switch) and back.
+TEST_F(GuiTest, TheTimePickersEditHoursMinutesAndSecondsWithKeysAndArrows) {
+    Form1View view(form);
+    form.Form1.setClientHeight(263);
+    form.sPageControl1.setActivePage(5);
+    form.Form1.setVisible(true);
+    auto* picker = child<QTimeEdit>(view, "sTimeStart");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->text(), "00:00:00");
+    EXPECT_FALSE(child(view, "CheckBox3")->isEnabled());
+    const auto press = [picker](int key, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(picker, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(picker, &up);
+    };
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::HourSection);
+    press(Qt::Key_1, "1");
+    press(Qt::Key_4, "4");
+    EXPECT_EQ(form.sTimeStart.text(), "14:00:00");
+    EXPECT_TRUE(child(view, "CheckBox3")->isEnabled());
+    picker->setCurrentSection(QDateTimeEdit::MinuteSection);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(form.sTimeStart.text(), "14:02:00");
+    picker->setCurrentSection(QDateTimeEdit::SecondSection);
+    press(Qt::Key_Down); // wraps round to the section's end
+    EXPECT_EQ(form.sTimeStart.text(), "14:02:59");
+
+    // A click selects the section under the mouse; typing replaces it.
+    auto* line = picker->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    const QPoint inMinutes(line->fontMetrics().horizontalAdvance("14:0") + 2, line->height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, inMinutes, line->mapToGlobal(inMinutes), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &click);
+    }
+    QApplication::processEvents();
+    press(Qt::Key_3, "3");
+    press(Qt::Key_7, "7");
+    EXPECT_EQ(form.sTimeStart.text(), "14:37:59");
+
+    form.sTimeStart.setSeconds(0);
+    EXPECT_EQ(picker->text(), "00:00:00");
+    EXPECT_FALSE(child(view, "CheckBox3")->isEnabled());
+    saveArtefact(view, "schedule-pickers");
 }
 
 TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {

@@ -45,15 +45,30 @@ TEST(UserLocale, ReadsTheSeparatorAndCountryOfTheLocaleTheEnvironmentNames) {
     const UserLocale russian;
     EXPECT_EQ(russian.decimalSeparator(), ",");
     EXPECT_EQ(russian.defaultCountryCode(), 7u);
+    EXPECT_EQ(russian.longTimeFormat(), "HH:mm:ss");
 
     environment.set("LC_ALL", "C");
     const UserLocale plain;
     EXPECT_EQ(plain.decimalSeparator(), ".");
     EXPECT_EQ(plain.defaultCountryCode(), 0u);
+    EXPECT_EQ(plain.longTimeFormat(), "HH:mm:ss");
 
     // A locale that does not exist leaves the thread's.
     environment.set("LC_ALL", "xx_XX.UTF-8");
     EXPECT_EQ(UserLocale().decimalSeparator(), ".");
+}
+
+TEST(UserLocale, TheTimeFormatAsATimePicture) {
+    struct Case {
+        const char* strftime;
+        const char* picture;
+    } cases[] = {
+        {"%H:%M:%S", "HH:mm:ss"},       {"%T", "HH:mm:ss"},          {"%r", "hh:mm:ss tt"},
+        {"%I:%M:%S %p", "hh:mm:ss tt"}, {"%l:%M %P", "h:mm tt"},     {"%k.%M", "H.mm"},
+        {"%OH:%OM:%OS", "HH:mm:ss"},    {"%H:%M:%S %Z", "HH:mm:ss"}, {"%Hh%M", "HH'h'mm"},
+        {"%H'%M", "HH''''mm"},          {"%%%H", "%HH"},             {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(timePictureOf(c.strftime), c.picture) << c.strftime;
 }
 
 } // namespace

@@ -13,13 +13,8 @@ using ::testing::ElementsAre;
 
 // The main window on virtual time with the simulated dial-up service, a comma locale and the
 // traffic window created, the price and balance fields as a first start leaves them.
-struct DialRig : test_support::ModemRig {
-    sim::SimDialUp dialup{loop};
-    sim::SimLocale locale;
-
+struct DialRig : test_support::ConnectionRig {
     DialRig() {
-        platform.dialup = &dialup;
-        platform.locale = &locale;
         form.CreateForm2();
         form.Edit5.setText("3");
         form.Edit7.setText("0");

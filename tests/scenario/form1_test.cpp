@@ -2,24 +2,15 @@
 
 #include "app/form1.h"
 #include "app/text.h"
-#include "platform/sim/sim_loop.h"
-#include "platform/sim/sim_serial.h"
+#include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
 namespace {
 
-struct Form1Fixture : ::testing::Test {
-    sim::SimLoop loop;
-    sim::SimulatedModem modem;
-    sim::SimSerialBus bus{loop};
-    sim::SimSerialDevice serial{bus};
-    Platform platform{loop, serial};
-    TForm1 form{platform};
-};
+struct Form1Fixture : ::testing::Test, test_support::StickRig {};
 
 TEST_F(Form1Fixture, TheReceiveEventReplacesTheReplyBuffer) {
-    bus.attach("COM4", modem);
-    form.ComPort.SetPort("COM4");
+    form.ComPort.SetPort("COM3");
     form.ComPort.Open();
     form.Memo1.setText("old");
     form.ComPort.WriteText("AT+CSQ\r\n");

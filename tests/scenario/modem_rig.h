@@ -12,6 +12,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "platform/serial_device.h"
+#include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_loop.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_serial.h"
@@ -172,6 +173,18 @@ struct ModemRig {
 
     void storeSetting(const std::string& name, const std::string& text) {
         registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", name, text);
+    }
+};
+
+// The main window with the scripted modem, the simulated dial-up service and a Russian
+// locale: connections dialled and hung up on virtual time.
+struct ConnectionRig : ModemRig {
+    sim::SimDialUp dialup{loop};
+    sim::SimLocale locale;
+
+    ConnectionRig() {
+        platform.dialup = &dialup;
+        platform.locale = &locale;
     }
 };
 

@@ -81,7 +81,7 @@ TEST_F(SettingsFixture, StoredValuesComeBackAndFlagsOnRunTheirHandlers) {
     for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"USSD", ""}, {"APN", "internet.mts.ru"}, {"Login", "mts"}, {"Cena", ""}, {"Balans", ""},
              {"COM", "COM5"}, {"AutoModem", "On"}, {"AutoInet", "on"}, {"AutoOff", "Off"}, {"Planner", ""},
-             {"Traffic", "On"}})
+             {"PlannerStart", "08:00:00"}, {"PlannerStop", "09:30:00"}, {"Traffic", "On"}})
         registry.putText(kUser, kStrKey, name, text);
     form->Label4.setText("COM9"); // the scan found the stick elsewhere: the stored port wins
     form->ApplyStoredSettings();

@@ -215,13 +215,24 @@ TEST(SimulatedModem, RadioAndModeChangeWhatTheNetworkReports) {
     EXPECT_EQ(host.ask("AT+CSQ"), "\r\n+CSQ: 99,99\r\n\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"No Service\",\"CS_ONLY\"\r\n\r\nOK\r\n");
     EXPECT_EQ(host.ask("AT+ZOPRT=5"), "\r\nOK\r\n");
+    // Back on the air, the stick searches before it has a cell again.
+    EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"No Service\",\"CS_ONLY\"\r\n\r\nOK\r\n");
+    EXPECT_EQ(host.ask("AT+CSQ"), "\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
     EXPECT_EQ(host.collect(2000), "\r\n+CREG: 1\r\n\r\n+CGREG: 1\r\n");
+    EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"HSDPA\",\"CS_PS\"\r\n\r\nOK\r\n");
 
+    // A new mode: searching again, then the type the mode allows on this network.
     host.ask("AT+ZSNT=1,0,0");
     EXPECT_EQ(host.modem.radioMode(), 1);
+    EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"No Service\",\"CS_ONLY\"\r\n\r\nOK\r\n");
+    EXPECT_EQ(host.ask("AT+ZDON?"), "\r\n+ZDON: \"\",\"\",\"\",\"ROAM_OFF\"\r\n\r\nOK\r\n");
+    host.collect(1500);
+    EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"GPRS/EDGE\",\"CS_PS\"\r\n\r\nOK\r\n");
+    host.ask("AT+ZSNT=1,0,0"); // the same mode again changes nothing
     EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"GPRS/EDGE\",\"CS_PS\"\r\n\r\nOK\r\n");
     host.modem.setNetworkType("GPRS/EDGE");
     host.ask("AT+ZSNT=2,0,0");
+    host.collect(1500);
     EXPECT_EQ(host.ask("AT+ZPAS?"), "\r\n+ZPAS: \"No Service\",\"CS_PS\"\r\n\r\nOK\r\n");
 }
 

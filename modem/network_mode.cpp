@@ -1,0 +1,75 @@
+// The radio network mode chosen from the tray menu, and the re-registration that takes the
+// stick off the air and back on.
+#include "modem/network_mode.h"
+
+#include "modem/at_exchange.h"
+
+namespace korvelin {
+namespace {
+
+// The stick needs a few seconds to find the network again in its new mode before the
+// network type it reports means anything.
+constexpr int kModeSettleMs = 5000;
+
+// One step of the radio cycle: the line written, then the wait after it (0: none).
+struct RadioStep {
+    const char* command;
+    int waitMs;
+};
+// Off the air long enough for the network to drop the registration, then on again; START's
+// initialisation line follows at once and finds the stick registering anew.
+constexpr RadioStep kRadioCycle[] = {
+    {"AT+ZOPRT=6\r\n", 10000},
+    {"AT+ZOPRT=5\r\n", 0},
+};
+
+// Marks the chosen item alone, stores the mode, sends it and shows the network type the
+// stick reports once it has settled. Only the signal refresh pauses meanwhile.
+void chooseNetworkMode(TForm1& f, const NetworkMode& chosen) {
+    for (const NetworkMode& mode : kNetworkModes) (f.*mode.item).setChecked(&mode == &chosen);
+    f.settingsStore().writeNetworkMode(chosen.stored);
+    f.Timer4.setEnabled(false);
+    f.ComPort.WriteText(chosen.command);
+    DelayWithMessages(f.platform.loop, kModeSettleMs);
+    // The exit may have closed the port during the wait: the program is ending.
+    if (f.platform.loop.quitRequested()) return;
+    f.QueryNetworkType();
+    if (f.platform.loop.quitRequested()) return;
+    f.Timer4.setEnabled(true);
+}
+
+} // namespace
+
+void TForm1::N10Click() { chooseNetworkMode(*this, kNetworkModes[0]); }
+void TForm1::N8Click() { chooseNetworkMode(*this, kNetworkModes[1]); }
+void TForm1::N9Click() { chooseNetworkMode(*this, kNetworkModes[2]); }
+
+// Re-registration: STOP, the radio off and on again, then START. Runs whether a session is
+// up or not; without one, STOP only hangs up a connection dialled by hand.
+void TForm1::N18Click() {
+    N18.setEnabled(false);
+    try {
+        Button3.click();
+        Button1.setEnabled(false);
+        // An exit inside STOP's hang-up wait has closed the port for good.
+        if (platform.loop.quitRequested()) return;
+        if (openQuietly(ComPort)) {
+            for (const RadioStep& step : kRadioCycle) {
+                ComPort.WriteText(step.command);
+                if (step.waitMs > 0) DelayWithMessages(platform.loop, step.waitMs);
+                if (platform.loop.quitRequested()) return;
+            }
+        }
+        Button1.setEnabled(true);
+        Button1.click();
+    } catch (...) {
+        // A stick that vanished in the wait fails the next write; START and this item stay
+        // usable for when it is back.
+        Button1.setEnabled(true);
+        N18.setEnabled(true);
+        throw;
+    }
+    N18.setEnabled(true);
+}
+
+} // namespace korvelin
