@@ -11,6 +11,7 @@ packages=(
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
   socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra locales
   gnome-keyring
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
