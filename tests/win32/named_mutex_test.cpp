@@ -40,7 +40,7 @@ TEST(NamedMutexProbe, AcquireAndReport) {
     const char* name = std::getenv(kProbeVariable);
     if (!name) GTEST_SKIP() << "run by NamedMutex tests in a second process";
     NamedMutexLock lock;
-    std::exit(lock.acquire(name) ? kAcquired : kRefused);
+    ExitProcess(lock.acquire(name) ? kAcquired : kRefused);
 }
 
 TEST(NamedMutex, OneHolderAtATimeAcrossProcessesAndFreedWithItsHolder) {

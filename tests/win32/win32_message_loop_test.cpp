@@ -8,24 +8,12 @@
 
 #include "modem/at_channel.h"
 #include "platform/win32/win32_message_loop.h"
+#include "tests/win32/pump.h"
 
 namespace korvelin::win32 {
 namespace {
 
 using ::testing::ElementsAre;
-
-// Pumps until `done` or a generous bound: the bound only keeps a broken loop from hanging
-// the run, nothing here measures time.
-template <typename Done>
-bool pumpUntil(Win32MessageLoop& loop, Done done) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 10000) return false;
-        loop.processMessages();
-        loop.sleep(1);
-    }
-    return true;
-}
 
 // Work posted from other threads runs on the loop's thread, in order, and only when it pumps.
 TEST(Win32MessageLoop, PostedWorkRunsOnTheLoopsThreadInOrderWhenItPumps) {
