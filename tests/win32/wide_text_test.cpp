@@ -10,7 +10,7 @@ namespace {
 // or a name written by one would be another name to the other.
 TEST(WideText, WindowsCodePage1251AgreesWithTheCoreOnEveryByte) {
     for (int b = 1; b < 256; ++b) {
-        if (b == 0x98) continue; // unused in the code page: the core reads U+FFFD, Windows U+0098
+        if (b == 0x98) continue; // unused in the code page: the core reads U+FFFD, systems differ
         const std::string ansiByte(1, static_cast<char>(b));
         const std::wstring wide = wideFromAnsi(ansiByte);
         ASSERT_EQ(wide.size(), 1u) << "byte " << b;

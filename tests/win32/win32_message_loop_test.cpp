@@ -61,14 +61,14 @@ TEST(Win32MessageLoop, WindowTimersTickInsideAWaitOfTheirOwnHandlerAndStop) {
     EXPECT_EQ(ticks, stoppedAt);
 }
 
-TEST(Win32MessageLoop, TheCoresDelayRunsTimersAndTheTickWraps) {
+TEST(Win32MessageLoop, TheCoresDelayRunsTimersWhileItWaits) {
     Win32MessageLoop loop;
     int ticks = 0;
     auto timer = loop.createTimer([&] { ++ticks; });
     timer->start(5);
     const std::uint32_t before = loop.tickCount();
     DelayWithMessages(loop, 100);
-    EXPECT_GE(loop.tickCount() - before, 100u); // unsigned difference: right across a wrap too
+    EXPECT_GE(loop.tickCount() - before, 100u); // the core compares ticks by unsigned difference
     EXPECT_GT(ticks, 0);
 }
 
