@@ -12,6 +12,7 @@ packages=(
   socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra locales
   gnome-keyring
   desktop-file-utils appstream lintian dpkg-dev man-db
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

@@ -5,6 +5,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON
 cmake --build build -j"$(nproc)"
+# The same core, simulation and tests cross-built for Windows with mingw-w64; the Linux ctest
+# runs them under Wine (scripts/windows-tests.sh).
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVELIN_WITH_QT=OFF -DKORVELIN_WITH_BENCH=OFF
+cmake --build build-win -j"$(nproc)"
 # GUI tests need a display: run the whole suite on a private virtual one. -noreset keeps the
 # server up between tests (by default it resets when its last client leaves, and a test that
 # connects during the reset finds no display).

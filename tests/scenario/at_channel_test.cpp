@@ -44,6 +44,7 @@ TEST(DelayWithMessages, TimersRunInsideTheWait) {
 struct ChannelFixture : ::testing::Test {
     sim::SimLoop loop;
     sim::SimulatedModem modem;
+    sim::SimulatedModem second; // a second stick; it must outlive the device that may hold it open
     sim::SimSerialBus bus{loop};
     sim::SimSerialDevice device{bus};
     ComPort port{device};
@@ -133,7 +134,6 @@ TEST_F(ChannelFixture, AReopenedPortGetsWhatIsStillComingButNotWhatCameWhileClos
 }
 
 TEST_F(ChannelFixture, RenamingAnOpenPortReopensIt) {
-    sim::SimulatedModem second;
     bus.attach("COM8", second);
     port.Open();
     port.SetPort("COM8");

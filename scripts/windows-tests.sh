@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the cross-built Windows tests (scripts/test.sh builds them in build-win/) under Wine:
+# one ctest entry of the Linux build. Where the Windows build or Wine is missing the entry is
+# skipped (77), except on CI, which installs every tool and so fails instead.
+set -uo pipefail
+build=${1:?usage: windows-tests.sh BUILD-WIN-DIR}
+missing=""
+[ -f "$build/CTestTestfile.cmake" ] || missing="the Windows build ($build; scripts/test.sh makes it)"
+[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || missing="wine64"
+if [ -n "$missing" ]; then
+  echo "Not run: $missing is missing."
+  [ -n "${CI:-}" ] && exit 1
+  exit 77
+fi
+exec ctest --test-dir "$build" --output-on-failure --timeout 600
