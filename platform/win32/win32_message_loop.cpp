@@ -64,6 +64,20 @@ Win32MessageLoop::~Win32MessageLoop() {
 
 std::uint32_t Win32MessageLoop::tickCount() const { return GetTickCount(); }
 
+LocalTime Win32MessageLoop::localTime() const {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    // The local calendar time as a count since 1601, read back as days and milliseconds since 1970.
+    FILETIME asFileTime;
+    SystemTimeToFileTime(&now, &asFileTime);
+    const std::int64_t ms = static_cast<std::int64_t>((static_cast<std::uint64_t>(asFileTime.dwHighDateTime) << 32 |
+                                                       asFileTime.dwLowDateTime) / 10000);
+    constexpr std::int64_t kMsFrom1601To1970 = 11644473600000LL;
+    constexpr std::int64_t kMsPerDay = 86400000LL;
+    const std::int64_t since1970 = ms - kMsFrom1601To1970;
+    return {since1970 / kMsPerDay, static_cast<std::int32_t>(since1970 % kMsPerDay)};
+}
+
 void Win32MessageLoop::sleep(int ms) {
     if (ms > 0) Sleep(static_cast<DWORD>(ms));
 }

@@ -23,6 +23,7 @@ public:
     Win32MessageLoop& operator=(const Win32MessageLoop&) = delete;
 
     std::uint32_t tickCount() const override;
+    LocalTime localTime() const override;
     void sleep(int ms) override;
     void processMessages() override;
     void post(std::function<void()> work) override;
