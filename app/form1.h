@@ -181,6 +181,10 @@ public:
     bool startHiddenFlag();           // the tray icon's start-up decision: start hidden?
     void ApplyStoredSettings();
     void SaveSettings();
+    // The password field is about to be seen or used (its page opened, dialling): reads it from
+    // the secret service the first time. Start-up leaves it unread, so that the service (and the
+    // libraries behind it) is reached only by a user who needs the password.
+    void loadPassword();
     bool AutostartValueExists(const std::string& name);
     void N2Click();
     void N3Click();
@@ -262,6 +266,7 @@ private:
     void attachTimers();
 
     std::unique_ptr<SettingsStore> settingsStore_;
+    bool passwordUnread_ = false; // the secret service holds a password not read yet
 };
 
 } // namespace korvelin

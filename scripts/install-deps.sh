@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev
+  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev libpng-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
   socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra

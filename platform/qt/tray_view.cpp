@@ -26,10 +26,13 @@ TrayView::TrayView(TForm1& form) : form_(form), menu_(new QMenu), icon_(new QSys
     fill(menu_, form_.PopupMenu1);
     icon_->setContextMenu(menu_);
     QObject::connect(menu_, &QMenu::aboutToShow, this, [this] { form_.dispatcher.run([this] { form_.PopupMenu1Popup(); }); });
-    const QSystemTrayIcon::ActivationReason opening =
-        trayHostReportsNoDoubleClick() ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
-    QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this, opening](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == opening) form_.dispatcher.run([this] { form_.e1Click(); });
+    // The kind of tray host is asked at the first activation, not at start: the start-up does
+    // not wait for a round trip on the session bus.
+    QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+        if (!opening_)
+            opening_ = trayHostReportsNoDoubleClick() ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
+        if (reason == *opening_) form_.dispatcher.run([this] { form_.e1Click(); });
     });
     bindIcon();
 }

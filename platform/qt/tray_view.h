@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QSystemTrayIcon>
+
+#include <optional>
 
 #include "app/form1.h"
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 
 namespace korvelin {
 
@@ -31,6 +33,7 @@ private:
     QMenu* menu_;
     QSystemTrayIcon* icon_;
     int balloonSerial_ = 0;
+    std::optional<QSystemTrayIcon::ActivationReason> opening_; // the activation that opens the window
 };
 
 } // namespace korvelin

@@ -371,9 +371,10 @@ TEST_F(GuiTest, OnAStatusNotifierTrayASingleActivationOpensTheWindow) {
     const bool played = !bus.interface()->isServiceRegistered(watcher) && bus.registerService(watcher);
     ASSERT_TRUE(played || bus.interface()->isServiceRegistered(watcher));
     TrayView tray(form);
-    if (played) bus.unregisterService(watcher);
     form.Form1.setVisible(false);
+    // The host's kind is asked at the first activation.
     emit tray.icon()->activated(QSystemTrayIcon::Trigger);
+    if (played) bus.unregisterService(watcher);
     EXPECT_TRUE(form.Form1.visible());
 }
 
