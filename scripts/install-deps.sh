@@ -11,6 +11,7 @@ packages=(
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
   socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra
   gnome-keyring
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

@@ -5,6 +5,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON
 cmake --build build -j"$(nproc)"
+# The unit and scenario tests once more, and a short run of each fuzzer, built by clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/. Left out when arguments
+# pick tests of the main build.
+if [ $# -eq 0 ]; then
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j"$(nproc)"
+  ctest --preset sanitize --timeout 600 -j"$(nproc)"
+fi
 # GUI tests need a display: run the whole suite on a private virtual one. -noreset keeps the
 # server up between tests (by default it resets when its last client leaves, and a test that
 # connects during the reset finds no display).

@@ -139,6 +139,7 @@ TEST_F(ChannelFixture, RenamingAnOpenPortReopensIt) {
     EXPECT_TRUE(port.Connected());
     EXPECT_FALSE(bus.held("COM7"));
     EXPECT_TRUE(bus.held("COM8"));
+    port.Close(); // before this test's modem goes: the fixture's port outlives it
 }
 
 } // namespace
