@@ -245,6 +245,11 @@ TEST(VanishedStick, InTheMiddleOfStartGivesOneReport) {
     rig.loop.runFor(5 * 60000);
     EXPECT_THAT(rig.reports, ElementsAre("WriteFile function failed (win error code: 31)"));
     expectSessionEndedByAVanishedStick(rig);
+
+    rig.form.Exit1.click(); // "Выход" still ends the program, the settings saved
+    EXPECT_TRUE(rig.loop.quitRequested());
+    EXPECT_EQ(rig.registry.text(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "COM"), "COM5");
+    EXPECT_EQ(rig.reports.size(), 1u);
 }
 
 TEST_F(Session, TheOperatorRefreshOnAPortThatCannotBeOpenedLightsTheErrorLamps) {
