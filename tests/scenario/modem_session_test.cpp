@@ -237,6 +237,24 @@ TEST(VanishedStick, EndsTheRunningSessionWithOneReport) {
     }
 }
 
+// A day of a running session: every refresh on time, nothing reported, and nothing that piles
+// up (scheduled messages, the reply buffer).
+TEST(LongSession, ADayOfRefreshesLeavesNothingBehind) {
+    ModemRig rig;
+    rig.form.Button1.click();
+    rig.loop.runFor(3600000);
+    const std::size_t pendingAfterAnHour = rig.loop.pending();
+    const int signalsAfterAnHour = rig.modem.count("AT+CSQ");
+    rig.loop.runFor(23 * 3600000LL);
+    EXPECT_TRUE(rig.reports.empty());
+    EXPECT_TRUE(rig.form.Button3.visible());
+    EXPECT_LE(rig.loop.pending(), pendingAfterAnHour);
+    EXPECT_LE(rig.form.Memo1.text().size(), 64u);
+    // One operator refresh a minute; it restarts the 17 s signal refresh, which gets three in.
+    EXPECT_EQ(rig.modem.count("AT+CSQ") - signalsAfterAnHour, 23 * 60 * 3);
+    EXPECT_NEAR(rig.modem.count("AT+ZOPERTE=\"beeline\""), 24 * 60, 2);
+}
+
 // Pulled out during START's wait: the first query reports it, START ends as the session would.
 TEST(VanishedStick, InTheMiddleOfStartGivesOneReport) {
     ModemRig rig;
