@@ -43,7 +43,8 @@ constexpr auto kExitTimeout = std::chrono::seconds(10);
 constexpr auto kIdleSettle = std::chrono::seconds(2);  // start-up done, first ticks past
 
 // The idle window is short by default; KORVELIN_IDLE_SECONDS sets it (the budget is read over
-// 60 s) and KORVELIN_IDLE_RUNS how many times each program sits idle.
+// 60 s) and KORVELIN_IDLE_RUNS how many times each program sits idle. KORVELIN_START_RUNS sets
+// how many starts of each program the start-up figures are the medians of.
 int fromEnvironment(const char* name, int fallback) {
     const char* text = std::getenv(name);
     const int value = text ? std::atoi(text) : 0;
@@ -279,7 +280,7 @@ void reportingErrors(benchmark::State& state, void (*measure)(benchmark::State&)
     }
 }
 void StartUpToFirstPaint(benchmark::State& state) { reportingErrors(state, measureStartUp); }
-BENCHMARK(StartUpToFirstPaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpToFirstPaint)->Iterations(fromEnvironment("KORVELIN_START_RUNS", 10))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Idle {
     double cpuPercent = 0;   // over the idle window

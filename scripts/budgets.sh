@@ -13,6 +13,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKO
 out=build/budgets
 mkdir -p "$out"
 export KORVELIN_IDLE_SECONDS=${KORVELIN_IDLE_SECONDS:-60} KORVELIN_IDLE_RUNS=${KORVELIN_IDLE_RUNS:-1}
+# Start-up times vary from one start to the next on a busy machine: the median of many.
+export KORVELIN_START_RUNS=${KORVELIN_START_RUNS:-30}
 
 exec python3 - "$out" <<'PYTHON'
 import json, os, subprocess, sys
