@@ -5,8 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON
 cmake --build build -j"$(nproc)"
-# The unit and scenario tests once more, and a short run of each fuzzer, built by clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/. Left out when arguments
+# The unit, scenario and integration tests once more, and a short run of each fuzzer, built by
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/. Left out when arguments
 # pick tests of the main build.
 if [ $# -eq 0 ]; then
   cmake --preset sanitize >/dev/null
