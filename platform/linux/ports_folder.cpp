@@ -104,7 +104,8 @@ std::optional<std::string> lowestName(const fs::path& folder, Matches matches) {
     std::optional<std::string> found;
     for (const fs::directory_entry& entry : FolderEntries(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("COM", 0) != 0 || !matches(entry.path())) continue;
+        // A link whose name the port field could never take is no COM name of ours.
+        if (name.rfind("COM", 0) != 0 || !isPortName(name) || !matches(entry.path())) continue;
         if (!found || name.size() < found->size() || (name.size() == found->size() && name < *found)) found = name;
     }
     return found;
