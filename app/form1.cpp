@@ -16,6 +16,8 @@ const char* const kPresetApns[] = {
 
 void setCaption(Control& c, const char* utf8) { c.setText(ansi(utf8)); }
 
+constexpr int kConnectionPage = 3; // "Подключение", where the password field is
+
 } // namespace
 
 TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
@@ -124,6 +126,10 @@ void TForm1::wireHandlers() {
     sTimeStart.onChange = [this] { sTimeStartChange(); };
     sTimeStop.onChange = [this] { sTimeStopChange(); };
     sTrackBar1.onChange = [this] { sTrackBar1Change(); };
+    // The "Подключение" page shows the password field.
+    sPageControl1.addObserver([this] {
+        if (sPageControl1.activePage() == kConnectionPage) loadPassword();
+    });
 
     e1.onClick = [this] { e1Click(); };
     N17.onClick = [this] { N17Click(); };

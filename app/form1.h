@@ -191,6 +191,10 @@ public:
     bool startHiddenFlag();           // the tray icon's start-up decision: start hidden?
     void ApplyStoredSettings();
     void SaveSettings();
+    // The password field is about to be seen or used (its page opened, dialling): reads it from
+    // the secret service the first time. Start-up leaves it unread, so that the service (and the
+    // libraries behind it) is reached only by a user who needs the password.
+    void loadPassword();
     bool AutostartValueExists(const std::string& name);
     void N2Click();
     void N3Click();
@@ -337,6 +341,7 @@ private:
     };
     AmountField priceField_, balanceField_;
     std::optional<double> readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports);
+    bool passwordUnread_ = false; // the secret service holds a password not read yet
 };
 
 } // namespace korvelin

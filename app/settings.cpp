@@ -35,6 +35,7 @@ SettingsStore& TForm1::settingsStore() {
     // Typing a password while no secret service answers: the user learns, once, that it
     // will not outlive this session.
     Edit4.addObserver([this] {
+        passwordUnread_ = false; // a text typed before the read wins over the stored one
         settingsStore_->notePasswordShown(Edit4.text());
         tellStoreNotices(*this);
     });
@@ -56,7 +57,11 @@ void TForm1::ApplyStoredSettings() {
         Edit2.setText(read("USSD", ""));
         AdvComboBox1.setText(read("APN", ""));
         Edit3.setText(read("Login", ""));
-        Edit4.setText(store.readPassword());
+        // Only a password to move out of the settings is read now; the secret service waits.
+        if (store.passwordInSettings())
+            Edit4.setText(store.readPassword());
+        else
+            passwordUnread_ = true;
         Edit5.setText(read("Cena", "3"));
         Edit7.setText(read("Balans", "0"));
         if (Edit7.text().empty()) Edit7.setText("0");
@@ -85,8 +90,17 @@ void TForm1::SaveSettings() {
         save("USSD", Edit2);
         save("APN", AdvComboBox1);
         save("Login", Edit3);
-        store.writePassword(Edit4.text());
+        if (!passwordUnread_) store.writePassword(Edit4.text()); // an unread one is unchanged
         save("Cena", Edit5);
+    });
+}
+
+void TForm1::loadPassword() {
+    if (!passwordUnread_) return;
+    withStoreNotices(*this, [this] {
+        std::string password = settingsStore().readPassword();
+        passwordUnread_ = false;
+        Edit4.setText(password);
     });
 }
 

@@ -67,6 +67,11 @@ std::string SettingsStore::readNetworkMode() { return readText(kSettingsSection,
 
 void SettingsStore::writeNetworkMode(const std::string& mode) { writeText(kSettingsSection, "Network", mode); }
 
+bool SettingsStore::passwordInSettings() {
+    const auto key = openSection(kSettingsSection, false);
+    return key && valueExists(*key, kPasswordName);
+}
+
 std::string SettingsStore::readPassword() {
     std::optional<std::string> inSettings;
     if (const auto key = openSection(kSettingsSection, false)) inSettings = readTextValue(*key, kPasswordName);

@@ -49,6 +49,9 @@ public:
     std::string readNetworkMode();
     void writeNetworkMode(const std::string& mode);
 
+    // A "Password" text left in the settings: then readPassword() must run at start to move
+    // it, otherwise the secret service need not be asked before the password is wanted.
+    bool passwordInSettings();
     // The dial-up password from the secret service. A "Password" text found in the
     // settings (written by an older or foreign program) is moved into the service and
     // removed from the settings; while no service answers it is used as it is.

@@ -41,7 +41,16 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPaintTimeout = std::chrono::seconds(30);
 constexpr auto kExitTimeout = std::chrono::seconds(10);
 constexpr auto kIdleSettle = std::chrono::seconds(2);  // start-up done, first ticks past
-constexpr auto kIdleWindow = std::chrono::seconds(3);
+
+// The idle window is short by default; KORVELIN_IDLE_SECONDS sets it (the budget is read over
+// 60 s) and KORVELIN_IDLE_RUNS how many times each program sits idle. KORVELIN_START_RUNS sets
+// how many starts of each program the start-up figures are the medians of.
+int fromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+}
+const std::chrono::seconds kIdleWindow{fromEnvironment("KORVELIN_IDLE_SECONDS", 3)};
 
 struct Program {
     const char* label;
@@ -271,7 +280,7 @@ void reportingErrors(benchmark::State& state, void (*measure)(benchmark::State&)
     }
 }
 void StartUpToFirstPaint(benchmark::State& state) { reportingErrors(state, measureStartUp); }
-BENCHMARK(StartUpToFirstPaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpToFirstPaint)->Iterations(fromEnvironment("KORVELIN_START_RUNS", 10))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Idle {
     double cpuPercent = 0;   // over the idle window
@@ -315,10 +324,11 @@ void measureIdleCpu(benchmark::State& state) {
     state.counters["baseline_idle_cpu_pct"] = median(basePercent);
     state.counters["korvelin_idle_cpu_pct"] = median(ownPercent);
     state.counters["idle_cpu_pct_difference"] = median(ownPercent) - median(basePercent);
+    state.counters["idle_seconds"] = static_cast<double>(kIdleWindow.count());
     state.counters["baseline_run_cpu_ms"] = median(baseTotal);
     state.counters["korvelin_run_cpu_ms"] = median(ownTotal);
 }
 void IdleCpu(benchmark::State& state) { reportingErrors(state, measureIdleCpu); }
-BENCHMARK(IdleCpu)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdleCpu)->Iterations(fromEnvironment("KORVELIN_IDLE_RUNS", 3))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

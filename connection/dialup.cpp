@@ -59,6 +59,7 @@ void TForm1::N19Click() {
     DialUp* dialup = platform.dialup;
     const std::string phonebook = dialup ? dialup->userPhonebook() : std::string();
     const DialEntry entry = modemDialEntry(dialDeviceName(Label1.text()), platform.locale);
+    loadPassword(); // the secret service is asked only when the password is wanted
     std::optional<std::string> password;
     if (!Edit4.text().empty()) password = Edit4.text();
 

@@ -63,6 +63,21 @@ void reportPortFailure(TForm1& f, const char* text) {
     f.ComPort.Close();
 }
 
+// A stick pulled out fails every exchange from then on, and each refresh would report it
+// again in a box of its own. The first failure ends the session as STOP does, with the lamps
+// red and START usable again, and goes on to the one report.
+template <class Steps>
+void endingSessionOnPortFailure(TForm1& f, Steps steps) {
+    try {
+        steps();
+    } catch (const KorvelinError&) {
+        f.Button3Click();
+        setLamps(f, kLampError);
+        f.CoolTrayIcon1.setIcon(f.Image4.picture()); // not busy any more
+        throw;
+    }
+}
+
 // Marks the mode's menu item (the other two keep their marks) and answers its part of the
 // initialisation line; an unknown mode adds nothing and marks nothing.
 std::string applyNetworkMode(TForm1& f, const std::string& stored) {
@@ -89,24 +104,27 @@ void TForm1::Button1Click() {
     }
     Edit8.setEnabled(false);
     setLamps(*this, kLampOn);
-    ComPort.WriteText(initialisationLine(applyNetworkMode(*this, settingsStore().readNetworkMode())));
-    DelayWithMessages(platform.loop, 10000);
-
-    if (!QuerySignal()) {
-        if (platform.loop.quitRequested()) return;
+    bool answered = false;
+    endingSessionOnPortFailure(*this, [this, &answered] {
+        ComPort.WriteText(initialisationLine(applyNetworkMode(*this, settingsStore().readNetworkMode())));
+        DelayWithMessages(platform.loop, 10000);
+        answered = QuerySignal();
+        if (!answered) return;
+        // When the program is asked to end meanwhile, START is left where it is: it is closing.
+        for (void (TForm1::*query)() : {&TForm1::QueryOperator, &TForm1::QueryNetworkType, &TForm1::QueryDeviceInfo}) {
+            DelayWithMessages(platform.loop, 1000);
+            if (platform.loop.quitRequested()) return;
+            (this->*query)();
+        }
+    });
+    if (platform.loop.quitRequested()) return;
+    if (!answered) {
         setLamps(*this, kLampError);
         ShowTrayBalloon("", ansi(kModemSilent));
         letPortGoUnlessInUse(*this);
         Edit8.setEnabled(true);
         return;
     }
-    // When the program is asked to end meanwhile, START is left where it is: it is closing.
-    for (void (TForm1::*query)() : {&TForm1::QueryOperator, &TForm1::QueryNetworkType, &TForm1::QueryDeviceInfo}) {
-        DelayWithMessages(platform.loop, 1000);
-        if (platform.loop.quitRequested()) return;
-        (this->*query)();
-    }
-    if (platform.loop.quitRequested()) return;
 
     Timer1.setEnabled(true);
     setEnabled({&N5, &N6, &N8, &N9, &N10, &Button2, &Edit2}, true);
@@ -177,11 +195,13 @@ void TForm1::Timer1Timer() {
         reportPortFailure(*this, kCannotOpenPort);
         return;
     }
-    ComPort.ClearBuffers(true, true);
-    CoolTrayIcon1.setIcon(Image3.picture());
-    ComPort.SetPort(Edit8.text());
-    ComPort.WriteText(kOperatorRefresh);
-    DelayWithMessages(platform.loop, 500);
+    endingSessionOnPortFailure(*this, [this] {
+        ComPort.ClearBuffers(true, true);
+        CoolTrayIcon1.setIcon(Image3.picture());
+        ComPort.SetPort(Edit8.text());
+        ComPort.WriteText(kOperatorRefresh);
+        DelayWithMessages(platform.loop, 500);
+    });
     setEnabled({&N5, &N6}, true);
     if (smsItems && !smsReading) {
         N11.setEnabled(true);
@@ -192,7 +212,7 @@ void TForm1::Timer1Timer() {
 
 // Signal refresh, every 17 s of the session.
 void TForm1::Timer4Timer() {
-    QuerySignal();
+    endingSessionOnPortFailure(*this, [this] { QuerySignal(); });
     setTrafficWindowSignal(Image5.picture());
 }
 

@@ -6,13 +6,14 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev
+  qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev libpng-dev
   libxcb1-dev libxcb-keysyms1-dev
   xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
   socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra locales
   gnome-keyring
   desktop-file-utils appstream lintian dpkg-dev man-db
   g++-mingw-w64-x86-64-posix wine64
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

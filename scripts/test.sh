@@ -10,6 +10,14 @@ cmake --build build -j"$(nproc)"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVELIN_WITH_QT=OFF -DKORVELIN_WITH_BENCH=OFF
 cmake --build build-win -j"$(nproc)"
+# The unit, scenario and integration tests once more, and a short run of each fuzzer, built by
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/. Left out when arguments
+# pick tests of the main build.
+if [ $# -eq 0 ]; then
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j"$(nproc)"
+  ctest --preset sanitize --timeout 600 -j"$(nproc)"
+fi
 # GUI tests need a display: run the whole suite on a private virtual one. -noreset keeps the
 # server up between tests (by default it resets when its last client leaves, and a test that
 # connects during the reset finds no display).

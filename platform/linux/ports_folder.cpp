@@ -97,25 +97,38 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return !ec && same;
 }
 
-} // namespace
-
-fs::path PortsFolder::defaultPath() { return defaultPortsFolder(); }
-
-std::optional<std::string> PortsFolder::nameOf(const fs::path& device) const {
+// The COM name among the folder's entries that `matches`; of several, the lowest number, so
+// the choice does not depend on the order the folder lists its entries in.
+template <class Matches>
+std::optional<std::string> lowestName(const fs::path& folder, Matches matches) {
     std::optional<std::string> found;
-    for (const fs::directory_entry& entry : FolderEntries(folder_)) {
+    for (const fs::directory_entry& entry : FolderEntries(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("COM", 0) != 0 || !sameFile(entry.path(), device)) continue;
-        // Several names for one device: the lowest number, so the choice does not depend on
-        // the order the folder lists its entries in.
+        // A link whose name the port field could never take is no COM name of ours.
+        if (name.rfind("COM", 0) != 0 || !isPortName(name) || !matches(entry.path())) continue;
         if (!found || name.size() < found->size() || (name.size() == found->size() && name < *found)) found = name;
     }
     return found;
 }
 
+} // namespace
+
+fs::path PortsFolder::defaultPath() { return defaultPortsFolder(); }
+
+std::optional<std::string> PortsFolder::nameOf(const fs::path& device) const {
+    return lowestName(folder_, [&device](const fs::path& link) { return sameFile(link, device); });
+}
+
 std::optional<std::string> PortsFolder::assign(const fs::path& device, const fs::path& linkTarget) {
     if (std::optional<std::string> name = nameOf(device)) return name;
     std::error_code ec;
+    // A tty seen before udev has made its device node: the link made for it at an earlier look
+    // is its name, or every look would make another.
+    if (std::optional<std::string> name = lowestName(folder_, [&linkTarget](const fs::path& link) {
+            std::error_code error;
+            return fs::read_symlink(link, error) == linkTarget && !error;
+        }))
+        return name;
     fs::create_directories(folder_, ec);
     if (ec) return std::nullopt;
     for (int n = kFirstFreeCom; n <= kLastCom; ++n) {

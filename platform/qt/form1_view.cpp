@@ -151,8 +151,8 @@ void Form1View::applyFonts() {
     if (scale == appliedFontScale_) return;
     appliedFontScale_ = scale;
     setFont(designFont("Tahoma", kFontPixels));
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->setFont(designFont("Tahoma", kFontPixels * scale));
+    const QFont childFont = designFont("Tahoma", kFontPixels * scale); // looked up once for all
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(childFont);
     const auto set = [this, scale](const char* name, const char* family, int pixels, bool bold = false) {
         if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) widget->setFont(designFont(family, pixels * scale, bold));
     };

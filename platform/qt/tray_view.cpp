@@ -36,6 +36,11 @@ bool notificationsReadMarkup() {
 
 } // namespace
 
+bool TrayView::statusNotifierHost() {
+    if (!statusNotifierHost_) statusNotifierHost_ = statusNotifierWatcherRuns();
+    return *statusNotifierHost_;
+}
+
 QString balloonBody(const std::string& text, bool readsMarkup) {
     // A lone CR breaks the line in a balloon (the SMS balloon puts one between sender and
     // text); Qt's balloons and notification servers break lines at LF only.
@@ -48,14 +53,17 @@ QString balloonBody(const std::string& text, bool readsMarkup) {
 }
 
 TrayView::TrayView(TForm1& form)
-    : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)), statusNotifierHost_(statusNotifierWatcherRuns()) {
+    : form_(form), menu_(new QMenu), icon_(new QSystemTrayIcon(this)) {
     menu_->setObjectName(QStringLiteral("PopupMenu1"));
     fill(menu_, form_.PopupMenu1);
     icon_->setContextMenu(menu_);
     QObject::connect(menu_, &QMenu::aboutToShow, this, [this] { form_.dispatcher.run([this] { form_.PopupMenu1Popup(); }); });
-    const QSystemTrayIcon::ActivationReason opening =
-        statusNotifierHost_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
-    QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this, opening](QSystemTrayIcon::ActivationReason reason) {
+    // The kind of tray host is asked at the first activation, not at start: the start-up does
+    // not wait for a round trip on the session bus.
+    QObject::connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+        const QSystemTrayIcon::ActivationReason opening =
+            statusNotifierHost() ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
         if (reason == opening) form_.dispatcher.run([this] { form_.e1Click(); });
     });
     bindIcon();
@@ -132,7 +140,7 @@ void TrayView::bindIcon() {
         // An empty text only takes the balloon that is showing away: Qt's own balloon goes
         // when it is asked for one with neither title nor text. A StatusNotifierItem host
         // shows notifications that Qt cannot take back, and would show an empty one.
-        if (!statusNotifierHost_) icon_->showMessage(QString(), QString(), QIcon(), 0);
+        if (!statusNotifierHost()) icon_->showMessage(QString(), QString(), QIcon(), 0);
     };
     update();
     form_.CoolTrayIcon1.addObserver([guard = QPointer<QSystemTrayIcon>(icon_), update] {

@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
+
+#include <optional>
 
 #include "app/form1.h"
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 
 namespace korvelin {
 
@@ -38,7 +40,8 @@ private:
     QSystemTrayIcon* icon_;
     // Such a host reports a single activation and never a double click, and keeps its
     // notifications out of Qt's reach.
-    bool statusNotifierHost_;
+    std::optional<bool> statusNotifierHost_; // asked once, when first needed
+    bool statusNotifierHost();
     int balloonSerial_ = 0;
     bool markupChecked_ = false; // asked the notification server once, at the first balloon
     bool markupBody_ = false;

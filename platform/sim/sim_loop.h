@@ -45,6 +45,8 @@ public:
     // How many times processMessages() has run (lets tests count pump passes).
     std::int64_t pumpCount() const { return pumps_; }
     std::int64_t sleptMs() const { return slept_; }
+    // Messages waiting to be run (lets long runs check that nothing piles up).
+    std::size_t pending() const { return queue_.size(); }
 
 private:
     friend class SimLoopTimer;

@@ -65,9 +65,11 @@ QString captionOf(QWidget* widget) {
 
 // What a window manager sends when the title bar's close button is pressed: WM_DELETE_WINDOW.
 bool askWindowSystemToClose(QWidget& window) {
+    // The offscreen platform may offer the X11 interface too, with no connection behind it.
+    if (QGuiApplication::platformName() != "xcb") return false;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return false;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
     const auto atom = [c](const char* name) {
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
@@ -485,9 +487,10 @@ TEST_F(GuiTest, OnAStatusNotifierTrayASingleActivationOpensTheWindow) {
     const bool played = !bus.interface()->isServiceRegistered(watcher) && bus.registerService(watcher);
     ASSERT_TRUE(played || bus.interface()->isServiceRegistered(watcher));
     TrayView tray(form);
-    if (played) bus.unregisterService(watcher);
     form.Form1.setVisible(false);
+    // The host's kind is asked at the first activation.
     emit tray.icon()->activated(QSystemTrayIcon::Trigger);
+    if (played) bus.unregisterService(watcher);
     EXPECT_TRUE(form.Form1.visible());
 }
 

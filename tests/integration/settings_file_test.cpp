@@ -51,6 +51,7 @@ TEST(SettingsFile, WhatTheUserSetComesBackAfterARestart) {
     EXPECT_EQ(form.Edit2.text(), "*102#");
     EXPECT_EQ(form.AdvComboBox1.text(), "internet.beeline.ru");
     EXPECT_EQ(form.Edit3.text(), "beeline");
+    form.sPageControl1.setActivePage(3); // the password is read when its page opens
     EXPECT_EQ(form.Edit4.text(), ansi("пароль"));
     EXPECT_EQ(form.Edit5.text(), "3");
     EXPECT_EQ(form.Edit7.text(), "150,25");

@@ -163,6 +163,21 @@ TEST(SysfsDeviceClasses, ANameSurvivesReplugging) {
     EXPECT_EQ(m.text(kPorts + "\\0000", "AssignedPortForQCDevice"), "COM4");
 }
 
+// Between the kernel's tty and udev's device node, every look at the classes sees a tty with no
+// device: it keeps the one name made at the first look.
+TEST(SysfsDeviceClasses, ATtyWithoutItsDeviceNodeYetKeepsOneName) {
+    Machine m;
+    m.plug("1-1", 0x19d2, 0x0031, 1, "ttyUSB1");
+    fs::remove(m.tree / "dev/ttyUSB1");
+    const auto first = m.hardware.scan();
+    const auto second = m.hardware.scan();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].comName, "COM3");
+    EXPECT_EQ(second[0].comName, "COM3");
+    EXPECT_FALSE(fs::is_symlink(m.ports() / "COM4"));
+}
+
 TEST(SysfsDeviceClasses, KeysMatchWithoutRegardToCaseAndOnlyTheClassesExist) {
     Machine m;
     m.plug("1-1", 0x19d2, 0x0031, 1, "ttyUSB1");

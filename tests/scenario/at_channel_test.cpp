@@ -140,6 +140,7 @@ TEST_F(ChannelFixture, RenamingAnOpenPortReopensIt) {
     EXPECT_TRUE(port.Connected());
     EXPECT_FALSE(bus.held("COM7"));
     EXPECT_TRUE(bus.held("COM8"));
+    port.Close(); // before this test's modem goes: the fixture's port outlives it
 }
 
 // A device that opens but refuses a setting is closed again, and the open names what it refused.

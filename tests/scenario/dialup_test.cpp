@@ -4,6 +4,7 @@
 #include "connection/apn.h"
 #include "connection/dial_entry.h"
 #include "platform/sim/sim_dialup.h"
+#include "platform/sim/sim_services.h"
 #include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
@@ -110,6 +111,21 @@ TEST(Connect, WhatGoesWrongBeforeTheDialDoesNotStopIt) {
         EXPECT_TRUE(rig.reports.empty()) << c.name;
         EXPECT_EQ(rig.balloons(), 0) << c.name;
     }
+}
+
+// The secret service is not asked at start; a dial asks it, so the stored password is dialled
+// even when the page with the password field was never opened.
+TEST(Connect, ADialReadsTheStoredPasswordThatStartUpLeftUnread) {
+    DialRig rig;
+    sim::SimSecretStore secrets;
+    secrets.secrets["Password"] = "kept";
+    rig.platform.secrets = &secrets;
+    rig.form.ApplyStoredSettings();
+    ASSERT_EQ(secrets.calls, 0);
+    rig.form.Label1.setText(ansi("ZTE NMEA Device"));
+    rig.form.N19.click();
+    ASSERT_EQ(rig.dialup.dials.size(), 1u);
+    EXPECT_EQ(rig.dialup.dials[0].password, std::optional<std::string>("kept"));
 }
 
 TEST(Connect, EachConnectReplacesAnEntryChangedByOtherTools) {

@@ -196,18 +196,78 @@ TEST_F(Session, TheOperatorRefreshShowsTheBusyIconWhileItTalksToTheModem) {
     EXPECT_TRUE(form.Timer4.enabled());
 }
 
-TEST_F(Session, TheOperatorRefreshOnAVanishedDeviceReportsAtEveryTick) {
-    runToJustBeforeOperatorRefresh();
-    modem.unplugged = true;
-    loop.runFor(1);
-    EXPECT_THAT(reports, ElementsAre("PurgeComm function failed (win error code: 31)"));
-    EXPECT_FALSE(form.Timer4.enabled());
-    for (Control* c : std::initializer_list<Control*>{&form.N5, &form.N6, &form.N11})
-        EXPECT_FALSE(c->enabled()) << c->name();
-    EXPECT_EQ(form.CoolTrayIcon1.icon(), "TRAY") << "the queues fail before the icon changes";
-    EXPECT_TRUE(form.Timer1.enabled());
-    loop.runFor(60000);
-    EXPECT_EQ(reports.size(), 2u);
+// The session as STOP leaves it, with the lamps red: the stick was pulled out.
+void expectSessionEndedByAVanishedStick(ModemRig& rig) {
+    TForm1& f = rig.form;
+    EXPECT_EQ(f.Image1.picture(), "ER");
+    EXPECT_EQ(f.Image2.picture(), "ER");
+    EXPECT_TRUE(f.Button1.visible());
+    EXPECT_FALSE(f.Button3.visible());
+    EXPECT_TRUE(f.Edit8.enabled());
+    EXPECT_FALSE(f.Timer1.enabled() || f.Timer4.enabled());
+    EXPECT_FALSE(f.N5.enabled() || f.Button2.enabled());
+    EXPECT_EQ(f.CoolTrayIcon1.icon(), "TRAY");
+    EXPECT_FALSE(rig.modem.isOpen());
+}
+
+// Pulled out while the session runs: whichever refresh meets it first reports it once, and the
+// session ends; minutes later there is still that one report. Plugged back in, START works.
+TEST(VanishedStick, EndsTheRunningSessionWithOneReport) {
+    struct Case {
+        std::int64_t unpluggedAt;
+        const char* report;
+    } cases[] = {
+        {74079, "PurgeComm function failed (win error code: 31)"}, // the operator refresh first
+        {31079, "WriteFile function failed (win error code: 31)"}, // a signal refresh first
+    };
+    for (const Case& c : cases) {
+        ModemRig rig;
+        rig.form.Button1.click();
+        rig.loop.runFor(c.unpluggedAt - rig.loop.now());
+        rig.modem.unplugged = true;
+        rig.loop.runFor(5 * 60000);
+        EXPECT_THAT(rig.reports, ElementsAre(c.report)) << c.unpluggedAt;
+        expectSessionEndedByAVanishedStick(rig);
+
+        rig.modem.unplugged = false;
+        rig.form.Button1.click();
+        EXPECT_TRUE(rig.form.Button3.visible());
+        EXPECT_EQ(rig.form.Image1.picture(), "ON");
+        EXPECT_EQ(rig.reports.size(), 1u);
+    }
+}
+
+// A day of a running session: every refresh on time, nothing reported, and nothing that piles
+// up (scheduled messages, the reply buffer).
+TEST(LongSession, ADayOfRefreshesLeavesNothingBehind) {
+    ModemRig rig;
+    rig.form.Button1.click();
+    rig.loop.runFor(3600000);
+    const std::size_t pendingAfterAnHour = rig.loop.pending();
+    const int signalsAfterAnHour = rig.modem.count("AT+CSQ");
+    rig.loop.runFor(23 * 3600000LL);
+    EXPECT_TRUE(rig.reports.empty());
+    EXPECT_TRUE(rig.form.Button3.visible());
+    EXPECT_LE(rig.loop.pending(), pendingAfterAnHour);
+    EXPECT_LE(rig.form.Memo1.text().size(), 64u);
+    // One operator refresh a minute; it restarts the 17 s signal refresh, which gets three in.
+    EXPECT_EQ(rig.modem.count("AT+CSQ") - signalsAfterAnHour, 23 * 60 * 3);
+    EXPECT_NEAR(rig.modem.count("AT+ZOPERTE=\"beeline\""), 24 * 60, 2);
+}
+
+// Pulled out during START's wait: the first query reports it, START ends as the session would.
+TEST(VanishedStick, InTheMiddleOfStartGivesOneReport) {
+    ModemRig rig;
+    rig.loop.at(5000, [&] { rig.modem.unplugged = true; });
+    rig.form.dispatcher.run([&] { rig.form.Button1.click(); }); // as the window's click does
+    rig.loop.runFor(5 * 60000);
+    EXPECT_THAT(rig.reports, ElementsAre("WriteFile function failed (win error code: 31)"));
+    expectSessionEndedByAVanishedStick(rig);
+
+    rig.form.Exit1.click(); // "Выход" still ends the program, the settings saved
+    EXPECT_TRUE(rig.loop.quitRequested());
+    EXPECT_EQ(rig.registry.text(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "COM"), "COM5");
+    EXPECT_EQ(rig.reports.size(), 1u);
 }
 
 TEST_F(Session, TheOperatorRefreshOnAPortThatCannotBeOpenedLightsTheErrorLamps) {

@@ -171,10 +171,11 @@ TEST_F(SettingsFixture, TheExitWritesTheSevenTextsTwiceWithTheSameValues) {
     // The password, sixth of the seven, is kept by the secret service, and stored once.
     EXPECT_EQ(secrets.secrets["Password"], "secret");
     EXPECT_EQ(stored("Password"), "<missing>");
-    EXPECT_EQ(secrets.calls, 2); // the read at start, one write
+    EXPECT_EQ(secrets.calls, 1); // one write: nothing is read before the password is wanted
 
     TForm1& again = restart();
     again.ApplyStoredSettings();
+    again.sPageControl1.setActivePage(3);
     EXPECT_EQ(again.Edit4.text(), "secret");
     EXPECT_EQ(again.Edit7.text(), "87,50");
     EXPECT_EQ(again.Edit5.text(), "2,5");
@@ -215,6 +216,7 @@ TEST_F(SettingsFixture, AServiceThatCouldNotBeReadAtStartKeepsItsPasswordAtTheEx
     secrets.secrets["Password"] = "kept";
     secrets.available = false; // the keyring is not up yet when the session starts the program
     form->ApplyStoredSettings();
+    form->sPageControl1.setActivePage(3);
     EXPECT_EQ(form->Edit4.text(), "");
     secrets.available = true;
     form->SaveSettings();
@@ -223,10 +225,40 @@ TEST_F(SettingsFixture, AServiceThatCouldNotBeReadAtStartKeepsItsPasswordAtTheEx
     // A password read at start and cleared by the user is removed.
     TForm1& again = restart();
     again.ApplyStoredSettings();
+    again.sPageControl1.setActivePage(3);
     EXPECT_EQ(again.Edit4.text(), "kept");
     again.Edit4.setText("");
     again.SaveSettings();
     EXPECT_EQ(secrets.secrets.count("Password"), 0u);
+}
+
+// The secret service is asked only once the password is wanted: the page with its field opened
+// (by a click or its hotkey), or a dialling step asking for it.
+TEST_F(SettingsFixture, ThePasswordIsReadFromTheSecretServiceOnlyWhenWanted) {
+    secrets.secrets["Password"] = "kept";
+    form->ApplyStoredSettings();
+    form->sPageControl1.setActivePage(2);
+    EXPECT_EQ(secrets.calls, 0);
+    form->SaveSettings(); // never read, never changed: the secret stays
+    EXPECT_EQ(secrets.calls, 0);
+    EXPECT_EQ(secrets.secrets["Password"], "kept");
+
+    form->HotKey(4);
+    EXPECT_EQ(form->Edit4.text(), "kept");
+    form->sPageControl1.setActivePage(0);
+    form->sPageControl1.setActivePage(3);
+    form->loadPassword();
+    EXPECT_EQ(secrets.calls, 1);
+
+    // A text put in the field before it was read is the password; the stored one does not
+    // replace it.
+    TForm1& again = restart();
+    again.ApplyStoredSettings();
+    again.Edit4.setText("typed");
+    again.loadPassword();
+    EXPECT_EQ(again.Edit4.text(), "typed");
+    again.SaveSettings();
+    EXPECT_EQ(secrets.secrets["Password"], "typed");
 }
 
 TEST_F(SettingsFixture, AnUnreadableSettingsFileIsToldOnce) {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs the fuzzers long: each for SECONDS (default 3600), or until it has run RUNS inputs when
+# RUNS is set, one after the other, over its seed corpus plus what earlier runs found (kept in
+# build-sanitize/fuzz/corpus/). Findings are written to build-sanitize/fuzz/ as crash-* files.
+#   scripts/fuzz.sh                    every fuzzer for an hour
+#   SECONDS_EACH=600 scripts/fuzz.sh reg_text sysfs_view
+#   RUNS=10000000 scripts/fuzz.sh      every fuzzer for ten million inputs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake --preset sanitize "${launcher[@]}" >/dev/null
+cmake --build --preset sanitize -j"$(nproc)" --target fuzzers
+
+seconds=${SECONDS_EACH:-3600}
+names=("$@")
+[ ${#names[@]} -eq 0 ] && names=($(cd fuzz && ls *_fuzz.cpp | sed 's/_fuzz.cpp//'))
+status=0
+for name in "${names[@]}"; do
+  found=build-sanitize/fuzz/corpus/$name
+  mkdir -p "$found"
+  limit=(-max_total_time="$seconds")
+  [ -n "${RUNS:-}" ] && limit=(-runs="$RUNS")
+  echo "== $name"
+  start=$(date +%s)
+  if ! build-sanitize/fuzz/${name}_fuzz "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix=build-sanitize/fuzz/ "$found" "fuzz/corpus/$name" 2>&1 |
+      grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY|Test unit written"; then
+    :
+  fi
+  [ "${PIPESTATUS[0]}" -ne 0 ] && status=1
+  echo "   $(( $(date +%s) - start )) s"
+done
+exit $status
