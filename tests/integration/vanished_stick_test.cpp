@@ -10,7 +10,7 @@
 
 #include "app/form1.h"
 #include "platform/linux/ports_folder.h"
-#include "platform/linux/pty_modem_server.h"
+#include "tools/pty_modem_server.h"
 #include "platform/qt/qt_message_loop.h"
 #include "platform/qt/qt_serial_device.h"
 
