@@ -116,7 +116,7 @@ TEST(Connect, WhatGoesWrongBeforeTheDialDoesNotStopIt) {
 // The secret service is not asked at start; a dial asks it, so the stored password is dialled
 // even when the page with the password field was never opened.
 TEST(Connect, ADialReadsTheStoredPasswordThatStartUpLeftUnread) {
-    DialRig rig;
+    test_support::ConnectionRig rig; // the settings store is made at the first use, below
     sim::SimSecretStore secrets;
     secrets.secrets["Password"] = "kept";
     rig.platform.secrets = &secrets;
