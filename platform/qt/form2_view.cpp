@@ -61,7 +61,8 @@ void Form2View::buildControls() {
         {&f.Label1, false}, {&f.Label3, true}, {&f.Label2, false}, {&f.Label4, true},
         {&f.Label5, false}, {&f.Label6, true}, {&f.Label8, false}, {&f.Label9, true},
     };
-    for (const auto& [label, anchoredRight] : labels) {
+    for (const auto& [boundLabel, anchoredRight] : labels) {
+        Label* label = boundLabel; // clang 14 cannot capture a structured binding in a lambda
         auto* widget = static_cast<QLabel*>(
             bindLabel(*label, panel, dispatcher_, anchoredRight ? Qt::AlignRight : Qt::AlignLeft));
         widget->setFont(designFont("Tahoma", TForm2::kFontPixels));
