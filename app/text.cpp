@@ -132,6 +132,8 @@ char filterKey(char key, std::string_view accepted) {
     return 0;
 }
 
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 bool consistsOf(std::string_view text, std::string_view accepted) {
     return text.find_first_not_of(accepted) == std::string_view::npos;
 }

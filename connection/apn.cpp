@@ -1,13 +1,12 @@
 #include "connection/apn.h"
 
+#include "app/text.h"
+
 namespace korvelin {
 
 bool isSafeApn(const std::string& apn) {
-    for (const char c : apn) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && c != '.' && c != '-' && c != '_') return false;
-    }
+    for (const char c : apn)
+        if (!isAsciiAlnum(c) && c != '.' && c != '-' && c != '_') return false;
     return true;
 }
 

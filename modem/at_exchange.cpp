@@ -1,6 +1,7 @@
 #include "modem/at_exchange.h"
 
 #include "app/form1.h"
+#include "app/text.h"
 
 namespace korvelin {
 
@@ -33,6 +34,8 @@ bool openQuietly(ComPort& port) {
 }
 
 std::string devicePathOf(const std::string& portName) { return "\\\\.\\" + portName; }
+
+bool isIntegerValue(const std::string& value) { return IsInteger(value); }
 
 bool isSimState(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
 

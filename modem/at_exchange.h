@@ -31,6 +31,8 @@ struct AtQuery {
     int maxTries;
 };
 
+// A value that is a whole number (`IsInteger`), as the number queries want it.
+bool isIntegerValue(const std::string& value);
 // A SIM state as AT+CPIN? gives it: "READY", "SIM PIN", "SIM PUK" (5 to 7 characters).
 bool isSimState(const std::string& state);
 // AT+CPIN?: the SIM state, asked every half second until it can be read.

@@ -14,11 +14,9 @@ constexpr const char* kPinMalformed = "PIN код — это от 4 до 8 ци�
 constexpr const char* kLockOff = "PIN код выключен !";
 constexpr const char* kLockOn = "PIN код включен !";
 
-bool isInteger(const std::string& value) { return IsInteger(value); }
-
 // AT+CLCK="SC",2: the lock state, 0 off or 1 on. A SIM that wants its PIN or PUK answers it
 // with an error only, so the query gives up after its tries.
-constexpr AtQuery kLockQuery{"AT+CLCK=\"SC\",2", 250, CutVariant::E, "K:", "\r", isInteger, kPatientTries};
+constexpr AtQuery kLockQuery{"AT+CLCK=\"SC\",2", 250, CutVariant::E, "K:", "\r", isIntegerValue, kPatientTries};
 
 // A PIN field's text goes to the SIM only when it is what the field's key filter admits, 4
 // to 8 digits, however it got there: a pasted line break or quote would change the command,

@@ -17,13 +17,12 @@ constexpr const char* kCannotOpenPort = "Не могу открыть и зап�
 // Shown when the modem opened but never gave a signal level within the tries of the query.
 constexpr const char* kModemSilent = "Модем не отвечает !";
 
-bool isInteger(const std::string& value) { return IsInteger(value); }
 bool atLeastThree(const std::string& value) { return value.size() >= 3; }
 bool longerThanTen(const std::string& value) { return value.size() > 10; }
 
 // The status queries. The operator and network-type queries give up after five short
 // answers and show "-----"; the others wait patiently for a usable answer.
-constexpr AtQuery kSignalQuery{"AT+CSQ", 250, CutVariant::F, "Q:", ",", isInteger, kPatientTries};
+constexpr AtQuery kSignalQuery{"AT+CSQ", 250, CutVariant::F, "Q:", ",", isIntegerValue, kPatientTries};
 constexpr AtQuery kOperatorQuery{"AT+ZDON?", 250, CutVariant::H, "N:", ",", atLeastThree, 5};
 constexpr AtQuery kNetworkTypeQuery{"AT+ZPAS?", 250, CutVariant::C, "S:", ",", atLeastThree, 5};
 constexpr AtQuery kDeviceInfoQuery{"ATI", 250, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/text.h"
 #include "connection/apn.h"
 
 namespace korvelin {
@@ -18,8 +19,6 @@ constexpr std::size_t kNumberMax = 40;
 constexpr std::uint32_t kRedialCountMax = 999;
 constexpr std::uint32_t kRedialPauseMax = 3600;
 constexpr std::uint32_t kIdleSecondsMax = 0x7fffffff;
-
-bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The stick's init line goes to chat, which sends it as it is except that it takes a
 // backslash as the start of a pause, a break or the like: printable ASCII without one.
