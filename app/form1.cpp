@@ -46,6 +46,9 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     setCaption(Button4, "Принять PIN");
     for (Control* c : std::initializer_list<Control*>{&Button6, &Button7, &Edit6, &Button4, &Edit1})
         c->setEnabled(false);
+    // A PIN is a secret: its fields show dots, as the password field does.
+    Edit1.masked = true;
+    Edit6.masked = true;
     Button7.setVisible(false);
 
     setCaption(Button2, "USSD-запрос");

@@ -304,6 +304,15 @@ TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The PIN fields and the password field never show what was typed; the other fields do.
+TEST_F(GuiTest, TheSecretFieldsShowNoText) {
+    Form1View view(form);
+    for (const char* name : {"Edit1", "Edit4", "Edit6"})
+        EXPECT_EQ(child<QLineEdit>(view, name)->echoMode(), QLineEdit::Password) << name;
+    for (const char* name : {"Edit2", "Edit3", "Edit8"})
+        EXPECT_EQ(child<QLineEdit>(view, name)->echoMode(), QLineEdit::Normal) << name;
+}
+
 // The port field takes typed "COM" letters and digits only; Ctrl+V is such a typed character
 // and is dropped, while the keys that type nothing (Delete, Tab) keep their use.
 TEST_F(GuiTest, ThePortFieldFiltersTypedCharactersOnly) {
