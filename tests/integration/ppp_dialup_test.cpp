@@ -232,8 +232,17 @@ struct ChatOnModemSim : ::testing::Test {
         EXPECT_TRUE(shell.waitForFinished(30000));
         return shell.exitCode();
     }
-    // What the stick received, as the tool's transcript shows it.
-    std::string received() const { return readFile(tree / "log"); }
+    // What the stick received, or what it answered, as the tool's transcript shows it: the
+    // blocks of one direction joined, since a busy machine hands chat's bytes over in pieces.
+    std::string received() const { return joined(" > "); }
+    std::string answered() const { return joined(" < "); }
+    std::string joined(const std::string& arrow) const {
+        std::istringstream log(readFile(tree / "log"));
+        std::string all;
+        for (std::string line; std::getline(log, line);)
+            if (const std::size_t at = line.find(arrow); at != std::string::npos) all += line.substr(at + arrow.size());
+        return all;
+    }
 };
 
 TEST_F(ChatOnModemSim, ReachesConnectWithTheApnLineSentBeforeTheDial) {
@@ -247,7 +256,7 @@ TEST_F(ChatOnModemSim, ReachesConnectWithTheApnLineSentBeforeTheDial) {
     ASSERT_NE(dial, std::string::npos) << log;
     EXPECT_LT(at, apn);
     EXPECT_LT(apn, dial);
-    EXPECT_THAT(log, HasSubstr("CONNECT"));
+    EXPECT_THAT(answered(), HasSubstr("CONNECT"));
 }
 
 TEST_F(ChatOnModemSim, AnInitLineTheStickRefusesStopsBeforeTheDial) {
