@@ -12,4 +12,8 @@ if [ -n "$missing" ]; then
   [ -n "${CI:-}" ] && exit 1
   exit 77
 fi
+# The native windows need a display: a virtual one of their own when none is there.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure --timeout 600
+fi
 exec ctest --test-dir "$build" --output-on-failure --timeout 600
