@@ -65,8 +65,10 @@ void Win32TrayIcon::showBalloon(const std::string& title, const std::string& tex
     NOTIFYICONDATAW d = data(NIF_INFO);
     copyToField(d.szInfoTitle, wideFromAnsi(title));
     copyToField(d.szInfo, wideFromAnsi(text));
-    // NIIF_USER with no balloon icon of its own: Windows shows the tray icon's picture.
+    // NIIF_USER: the balloon shows the tray icon's own picture (hIcon on older Windows,
+    // hBalloonIcon since Vista).
     d.dwInfoFlags = text.empty() ? NIIF_NONE : NIIF_USER;
+    d.hBalloonIcon = icon_;
     d.uTimeout = static_cast<UINT>(std::max(timeoutMs, 0));
     Shell_NotifyIconW(NIM_MODIFY, &d);
 }
