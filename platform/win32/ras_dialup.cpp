@@ -70,15 +70,31 @@ bool RasDialUp::writePhonebookValue(const std::string& phonebook, const std::str
                                       wideFromAnsi(value).c_str(), wideFromAnsi(phonebook).c_str()) != FALSE;
 }
 
-DWORD WINAPI RasDialUp::notify(ULONG_PTR callbackId, DWORD, HRASCONN, UINT, RASCONNSTATE state, DWORD, DWORD) {
+DWORD WINAPI RasDialUp::notify(ULONG_PTR callbackId, DWORD, HRASCONN connection, UINT, RASCONNSTATE state,
+                               DWORD error, DWORD) {
     const Dial* dial = reinterpret_cast<const Dial*>(callbackId);
-    if (dial && dial->onProgress) dial->onProgress(static_cast<std::uint32_t>(state));
+    if (!dial) return 1;
+    if (dial->onProgress) dial->onProgress(static_cast<std::uint32_t>(state));
+    if (error != 0 && connection) {
+        std::lock_guard lock(dial->owner->failedMutex_);
+        dial->owner->failed_.push_back(connection);
+    }
     return 1; // keep the notifications coming
+}
+
+void RasDialUp::hangUpFailedDials() {
+    std::vector<HRASCONN> failed;
+    {
+        std::lock_guard lock(failedMutex_);
+        failed.swap(failed_);
+    }
+    for (HRASCONN connection : failed) RasHangUpW(connection);
 }
 
 std::uint32_t RasDialUp::dial(const std::string& phonebook, const DialRequest& request, ConnectionHandle& handle,
                               ProgressHandler onProgress) {
-    Dial& record = dials_.emplace_back(Dial{std::move(onProgress)});
+    hangUpFailedDials();
+    Dial& record = dials_.emplace_back(Dial{this, std::move(onProgress)});
     RASDIALPARAMSW params{};
     params.dwSize = sizeof params;
     copyToField(params.szEntryName, wideFromAnsi(request.entryName));
@@ -98,11 +114,16 @@ std::uint32_t RasDialUp::dial(const std::string& phonebook, const DialRequest& r
     const DWORD result = RasDialW(nullptr, PhonebookPath(phonebook).get(), &params, 2,
                                   reinterpret_cast<LPVOID>(&RasDialUp::notify), &connection);
     wipe(params.szPassword, std::size(params.szPassword));
+    if (result != 0 && connection) {
+        RasHangUpW(connection);
+        connection = nullptr;
+    }
     handle = handleOf(connection);
     return result;
 }
 
 void RasDialUp::enumerateConnections(std::vector<ConnectionRecord>& connections, std::size_t limit) {
+    hangUpFailedDials();
     listed_.resize(std::max<std::size_t>(limit, 1));
     DWORD count = 0;
     DWORD result = ERROR_BUFFER_TOO_SMALL;
@@ -129,6 +150,7 @@ void RasDialUp::enumerateConnections(std::vector<ConnectionRecord>& connections,
 }
 
 std::uint32_t RasDialUp::connectionState(ConnectionHandle handle) {
+    hangUpFailedDials();
     if (handle == 0) return kConnectionNoState;
     RASCONNSTATUSW status{};
     status.dwSize = sizeof status;

@@ -56,13 +56,19 @@ private:
     // What a dial's notifier reaches through the callback number; kept while this lives,
     // since the service may call the notifier at any time until the connection ends.
     struct Dial {
+        RasDialUp* owner;
         ProgressHandler onProgress;
     };
 
     static DWORD WINAPI notify(ULONG_PTR callbackId, DWORD subEntry, HRASCONN connection, UINT message,
                                RASCONNSTATE state, DWORD error, DWORD extendedError);
+    // A dial that failed still holds its handle, and with it the modem's port, until it is
+    // hung up; the notifier must not hang up itself, so the next call here does.
+    void hangUpFailedDials();
 
     std::list<Dial> dials_;
+    std::mutex failedMutex_;
+    std::vector<HRASCONN> failed_; // failed dials the notifier reported, not yet hung up
     std::vector<RASCONNW> listed_; // the buffer of the last listing, reused
     Statistics statistics_;
 };
