@@ -123,9 +123,10 @@ void Win32Desktop::unregisterHotKey(int id) {
 
 void Win32Desktop::hideTaskbarEntry() {
     for (HWND w : visibleThreadWindows(window())) {
-        // A window with an owner has no taskbar button already; one that asks for a button
-        // (WS_EX_APPWINDOW) is left as it is.
-        if (GetWindow(w, GW_OWNER) || (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_APPWINDOW)) continue;
+        // A window with an owner or a tool window (the traffic window) has no taskbar button
+        // already; one that asks for a button (WS_EX_APPWINDOW) is left as it is.
+        const LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
+        if (GetWindow(w, GW_OWNER) || (exStyle & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW))) continue;
         setOwner(w, window());
         ownedForTaskbar_.insert(w);
     }

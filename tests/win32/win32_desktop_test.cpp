@@ -85,19 +85,21 @@ TEST(Win32Desktop, SessionEndAndCloseRequestReachTheHandler) {
     EXPECT_TRUE(IsWindow(desktop.window()));
 }
 
-HWND makeWindow(HWND owner = nullptr) {
-    const HWND w = CreateWindowExW(0, L"STATIC", L"test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, owner, nullptr,
+HWND makeWindow(HWND owner = nullptr, DWORD exStyle = 0) {
+    const HWND w = CreateWindowExW(exStyle, L"STATIC", L"test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, owner, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
     ShowWindow(w, SW_SHOWNA);
     return w;
 }
 
 // The entry goes by giving the program's visible windows the hidden owner, and comes back by
-// taking it away again; a window with an owner of its own keeps it either way.
+// taking it away again; a window with an owner of its own keeps it either way, and a tool
+// window, which has no entry, is left alone.
 TEST(Win32Desktop, TaskbarEntryGoesWithAnOwnerAndComesBack) {
     Win32Desktop desktop;
     const HWND main = makeWindow();
     const HWND dialog = makeWindow(main);
+    const HWND tool = makeWindow(nullptr, WS_EX_TOOLWINDOW);
     const HWND hidden = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
                                         GetModuleHandleW(nullptr), nullptr);
     desktop.hideTaskbarEntry();
@@ -105,10 +107,12 @@ TEST(Win32Desktop, TaskbarEntryGoesWithAnOwnerAndComesBack) {
     EXPECT_TRUE(IsWindowVisible(main));
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), main);
     EXPECT_EQ(GetWindow(hidden, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindow(tool, GW_OWNER), nullptr);
     desktop.showTaskbarEntry();
     EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
     EXPECT_TRUE(IsWindowVisible(main));
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), main);
+    DestroyWindow(tool);
     DestroyWindow(hidden);
     DestroyWindow(main);
 }
