@@ -81,15 +81,47 @@ check probe wait mmo1 "Model: MF626" 30
 shot session
 probe dump >"$artefacts/controls.txt"
 
-# The options pane on each of its nine pages (Alt+1 opens it at the first).
+# The options pane on each of its nine pages: Alt+1 opens it at the first. Where Wine does not
+# hand the keys to the program, the probe posts the hotkey's message as Windows would.
 xdotool key alt+1 2>/dev/null
 sleep 1
+if ! probe dump | grep -q $'^Form1\tshown\t256x263'; then
+  echo "Alt+1 did not reach the program; its hotkey message is posted instead"
+  probe hotkey 1
+  sleep 1
+fi
+check bash -c "'$here/wine-run.sh' '$build/tests/korvelin-probe.exe' dump | grep -q \$'^Form1\tshown\t256x263'"
 for page in 0 1 2 3 4 5 6 7 8; do
   check probe page "$page"
   sleep 0.5
   shot "page-$((page + 1))"
 done
 
+# Alt+N shows the traffic window; a drag with the left button moves it by the mouse's travel,
+# an outline following the mouse on the screen until the release.
+xdotool key alt+n 2>/dev/null
+sleep 1
+place=$(probe dump | sed -n 's/^Form2\tshown\t[0-9x]*\t@\([-0-9]*\),\([-0-9]*\).*/\1 \2/p')
+if [ -z "$place" ]; then
+  echo "the traffic window did not come up"; failed=1
+else
+  read -r x y <<<"$place"
+  shot traffic
+  xdotool mousemove $((x + 120)) $((y + 8)) mousedown 1 mousemove $((x + 60)) $((y + 100)) mousemove $((x + 20)) $((y + 200))
+  sleep 0.5
+  shot traffic-drag
+  xdotool mouseup 1
+  sleep 0.5
+  moved=$(probe dump | sed -n 's/^Form2\tshown\t[0-9x]*\t@\([-0-9]*\),\([-0-9]*\).*/\1 \2/p')
+  [ "$moved" = "$((x - 100)) $((y + 192))" ] || { echo "the drag left the traffic window at $moved, not $((x - 100)) $((y + 192))"; failed=1; }
+fi
+
+# A USSD request answered in a balloon from the tray icon.
+check probe page 2
+check probe type Edit2 '*100#'
+check probe click Button2
+sleep 6
+shot balloon
 if [ "$failed" -ne 0 ]; then
   echo "--- controls"; cat "$artefacts/controls.txt"
   echo "--- korvelin.exe"; tail -n 30 "$artefacts/korvelin.log"

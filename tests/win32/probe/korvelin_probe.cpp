@@ -1,10 +1,13 @@
 // korvelin-probe: reads and drives korvelin.exe's windows from another process, as a user
 // would through them, for the end-to-end run under Wine. Console program; texts in UTF-8.
 //
-//   korvelin-probe dump                      every control of both windows: name, shown, enabled, text
+//   korvelin-probe dump                      both windows (shown, client size, place, caption), then every
+//                                            control: name, shown, enabled, text
 //   korvelin-probe wait NAME TEXT SECONDS    until Form1's control NAME shows a text holding TEXT
 //   korvelin-probe click NAME                clicks Form1's button NAME
+//   korvelin-probe type NAME TEXT            types TEXT (ASCII) into Form1's field NAME, key by key
 //   korvelin-probe page INDEX                brings the options pane's page INDEX (0-based) up
+//   korvelin-probe hotkey ID                 the system-wide hotkey ID (1 to 12) as Windows reports it
 //
 // Exit code 0 on success, 1 when a control is missing or a wait ran out.
 #include <windows.h>
@@ -73,6 +76,16 @@ HWND form1Child(const std::string& name) {
 }
 
 int dump() {
+    for (const auto& [windowClass, label] : {std::pair{L"KorvelinForm1", "Form1"}, std::pair{L"KorvelinForm2", "Form2"}}) {
+        HWND top = FindWindowW(windowClass, nullptr);
+        if (!top) continue;
+        RECT client;
+        GetClientRect(top, &client);
+        RECT outer;
+        GetWindowRect(top, &outer);
+        std::printf("%s\t%s\t%ldx%ld\t@%ld,%ld\t%s\n", label, IsWindowVisible(top) ? "shown" : "hidden", client.right,
+                    client.bottom, outer.left, outer.top, textOf(top).c_str());
+    }
     for (const Child& child : children()) {
         const LONG style = GetWindowLongW(child.handle, GWL_STYLE);
         std::printf("%s.%s\t%s\t%s\t%s\n", child.window.c_str(), child.name.c_str(), style & WS_VISIBLE ? "shown" : "hidden",
@@ -106,6 +119,13 @@ int click(const std::string& name) {
     return 0;
 }
 
+int type(const std::string& name, const std::string& text) {
+    HWND field = form1Child(name);
+    if (!field) return 1;
+    for (char c : text) SendMessageW(field, WM_CHAR, static_cast<unsigned char>(c), 1);
+    return 0;
+}
+
 // The tab control steps one page per arrow key and tells its parent, as a user's keys do.
 int page(int index) {
     HWND tabs = form1Child("sPageControl1");
@@ -120,6 +140,19 @@ int page(int index) {
     return 1;
 }
 
+// What Windows posts to the window that registered a hotkey when its keys are pressed: to each
+// of the program's hidden windows, of which only the desktop's has hotkeys.
+int hotkey(int id) {
+    int posted = 0;
+    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"KorvelinHiddenWindow", nullptr); window;
+         window = FindWindowExW(HWND_MESSAGE, window, L"KorvelinHiddenWindow", nullptr))
+        posted += PostMessageW(window, WM_HOTKEY, id, 0) != 0;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"KorvelinHiddenWindow", nullptr); window;
+         window = FindWindowExW(nullptr, window, L"KorvelinHiddenWindow", nullptr))
+        posted += PostMessageW(window, WM_HOTKEY, id, 0) != 0;
+    return posted > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +161,8 @@ int main(int argc, char** argv) {
     if (command == "wait" && argc == 5) return wait(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "click" && argc == 3) return click(argv[2]);
     if (command == "page" && argc == 3) return page(std::atoi(argv[2]));
-    std::fputs("usage: korvelin-probe dump | wait NAME TEXT SECONDS | click NAME | page INDEX\n", stderr);
+    if (command == "type" && argc == 4) return type(argv[2], argv[3]);
+    if (command == "hotkey" && argc == 3) return hotkey(std::atoi(argv[2]));
+    std::fputs("usage: korvelin-probe dump | wait NAME TEXT SECONDS | click NAME | type NAME TEXT | page INDEX | hotkey ID\n", stderr);
     return 2;
 }
