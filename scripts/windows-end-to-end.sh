@@ -120,8 +120,31 @@ fi
 check probe page 2
 check probe type Edit2 '*100#'
 check probe click Button2
-sleep 6
+check probe wait Memo3 123.45 30
+sleep 4 # Wine shows a balloon once the one before it has had its time
 shot balloon
+# The tray menu, opened by a right click on the icon in Wine's own tray window.
+tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -n1)
+if [ -n "$tray" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$tray")"
+  xdotool mousemove $((X + 10)) $((Y + 10))
+  sleep 0.3
+  xdotool click 3
+  sleep 1
+  shot tray-menu
+  xdotool key Escape
+  sleep 0.5
+else
+  echo "no Wine tray window to open the menu from"
+fi
+
+# The session's end runs the program's exit: it saves its settings and ends.
+wine wineboot --end-session >/dev/null 2>&1
+for _ in $(seq 50); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "${pids[-1]}" 2>/dev/null; then echo "korvelin.exe is still running after the session's end"; failed=1; fi
+wine reg query 'HKCU\Software\Korvelin\StrKey' /v COM >"$artefacts/settings.txt" 2>&1
+grep -q 'COM3' "$artefacts/settings.txt" || { echo "the port was not saved at the session's end"; cat "$artefacts/settings.txt"; failed=1; }
+
 if [ "$failed" -ne 0 ]; then
   echo "--- controls"; cat "$artefacts/controls.txt"
   echo "--- korvelin.exe"; tail -n 30 "$artefacts/korvelin.log"
