@@ -19,7 +19,7 @@ x86_64-w64-mingw32-strip -o "$stage/Korvelin/korvelin.exe" "$build/programs/korv
 (cd "$stage" && cmake -E tar cf ../korvelin-windows.zip --format=zip Korvelin)
 
 # What a user unpacks: the two files, and a program that asks for no DLL outside Windows.
-python3 -m zipfile -l "$build/korvelin-windows.zip"
+cmake -E tar tf "$build/korvelin-windows.zip"
 imports=$(x86_64-w64-mingw32-objdump -p "$stage/Korvelin/korvelin.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 for dll in $imports; do
   case $dll in
