@@ -122,8 +122,7 @@ void bindHint(Edit& edit, HWND window) {
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(window, GA_ROOT),
                                    nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!tooltip) return;
-    static std::wstring text; // the tool keeps a pointer to its text
-    text = wideFromAnsi(edit.hint);
+    std::wstring text = wideFromAnsi(edit.hint); // the tooltip keeps a copy
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
