@@ -123,6 +123,13 @@ check probe click Button2
 check probe wait Memo3 123.45 30
 sleep 4 # Wine shows a balloon once the one before it has had its time
 shot balloon
+# A second start finds the named mutex held and ends at once, showing nothing.
+if timeout 30 "$here/wine-run.sh" "$build/programs/korvelin.exe" >/dev/null 2>&1; then
+  [ "$(probe dump | grep -c $'^Form1\t')" = 1 ] || { echo "a second main window came up"; failed=1; }
+else
+  echo "a second korvelin.exe did not end at once"; failed=1
+fi
+
 # The tray menu, opened by a right click on the icon in Wine's own tray window.
 tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -n1)
 if [ -n "$tray" ]; then
