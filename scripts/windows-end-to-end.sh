@@ -75,22 +75,22 @@ check probe click Button1
 # START's status queries: signal picture, operator, network type, device information.
 check probe wait Label2 Beeline 60
 check probe wait Label3 HSDPA 30
-check probe wait Image5 SIGNAL 10
-probe dump | grep -q $'^Form1.Image5\t.*\tSIGNAL0$' && { echo "the signal picture stayed at no bar"; failed=1; }
+check probe wait Image5 SIGNAL3 10 # the simulated stick's level 17: three bars
 check probe wait mmo1 "Model: MF626" 30
 shot session
 probe dump >"$artefacts/controls.txt"
 
 # The options pane on each of its nine pages: Alt+1 opens it at the first. Where Wine does not
 # hand the keys to the program, the probe posts the hotkey's message as Windows would.
+expanded() { probe dump | grep -q $'^Form1\tshown\t256x263'; }
 xdotool key alt+1 2>/dev/null
 sleep 1
-if ! probe dump | grep -q $'^Form1\tshown\t256x263'; then
+if ! expanded; then
   echo "Alt+1 did not reach the program; its hotkey message is posted instead"
   probe hotkey 1
   sleep 1
 fi
-check bash -c "'$here/wine-run.sh' '$build/tests/korvelin-probe.exe' dump | grep -q \$'^Form1\tshown\t256x263'"
+check expanded
 for page in 0 1 2 3 4 5 6 7 8; do
   check probe page "$page"
   sleep 0.5
