@@ -130,19 +130,26 @@ else
   echo "a second korvelin.exe did not end at once"; failed=1
 fi
 
-# The tray menu, opened by a right click on the icon in Wine's own tray window.
+# The close button hides the window; a double click on the tray icon (in Wine's own tray
+# window) brings it back, and a right click opens the tray menu.
 tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -n1)
 if [ -n "$tray" ]; then
   eval "$(xdotool getwindowgeometry --shell "$tray")"
+  check probe close
+  sleep 1
+  probe dump | grep -q $'^Form1\thidden' || { echo "the close button did not hide the window"; failed=1; }
   xdotool mousemove $((X + 10)) $((Y + 10))
   sleep 0.3
+  xdotool click --repeat 2 --delay 80 1
+  sleep 1
+  probe dump | grep -q $'^Form1\tshown' || { echo "a double click on the tray icon did not bring the window back"; failed=1; }
   xdotool click 3
   sleep 1
   shot tray-menu
   xdotool key Escape
   sleep 0.5
 else
-  echo "no Wine tray window to open the menu from"
+  echo "no Wine tray window to click"
 fi
 
 # The session's end runs the program's exit: it saves its settings and ends.

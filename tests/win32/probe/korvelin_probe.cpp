@@ -7,6 +7,7 @@
 //   korvelin-probe click NAME                clicks Form1's button NAME
 //   korvelin-probe type NAME TEXT            types TEXT (ASCII) into Form1's field NAME, key by key
 //   korvelin-probe page INDEX                brings the options pane's page INDEX (0-based) up
+//   korvelin-probe close                     asks the main window to close, as its close button does
 //   korvelin-probe hotkey ID                 the system-wide hotkey ID (1 to 12) as Windows reports it
 //
 // Exit code 0 on success, 1 when a control is missing or a wait ran out.
@@ -140,6 +141,11 @@ int page(int index) {
     return 1;
 }
 
+int close() {
+    HWND top = FindWindowW(L"KorvelinForm1", nullptr);
+    return top && PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
 // What Windows posts to the window that registered a hotkey when its keys are pressed: to each
 // of the program's hidden windows, of which only the desktop's has hotkeys.
 int hotkey(int id) {
@@ -162,7 +168,8 @@ int main(int argc, char** argv) {
     if (command == "click" && argc == 3) return click(argv[2]);
     if (command == "page" && argc == 3) return page(std::atoi(argv[2]));
     if (command == "type" && argc == 4) return type(argv[2], argv[3]);
+    if (command == "close") return close();
     if (command == "hotkey" && argc == 3) return hotkey(std::atoi(argv[2]));
-    std::fputs("usage: korvelin-probe dump | wait NAME TEXT SECONDS | click NAME | type NAME TEXT | page INDEX | hotkey ID\n", stderr);
+    std::fputs("usage: korvelin-probe dump | wait NAME TEXT SECONDS | click NAME | type NAME TEXT | page INDEX | close | hotkey ID\n", stderr);
     return 2;
 }
