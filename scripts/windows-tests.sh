@@ -12,4 +12,9 @@ if [ -n "$missing" ]; then
   [ -n "${CI:-}" ] && exit 1
   exit 77
 fi
+# The native windows need a display: a virtual one of their own, so that the keys and the
+# mouse of the end-to-end run never meet a test of the Linux build on the shared display.
+if command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure --timeout 600
+fi
 exec ctest --test-dir "$build" --output-on-failure --timeout 600

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "platform/common/form1_design.h"
 #include "platform/qt/control_binding.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/pictures.h"
@@ -14,16 +15,11 @@
 namespace korvelin {
 namespace {
 
-constexpr int kFontPixels = 11;        // Tahoma 8 pt at 96 pixels per inch
-constexpr int kStatusFontPixels = 13;  // Verdana of the operator and network labels
-constexpr int kAuthorFontPixels = 10;
-
-// Places of the options pane's controls on their pages; the design gives only the pane.
-struct Place {
-    int left, top, width, height;
-};
-
-void put(QWidget* widget, Place p) { widget->setGeometry(p.left, p.top, p.width, p.height); }
+// A control of the options pane in its place on its page.
+void put(QWidget* widget) {
+    const Bounds b = optionsPanePlace(widget->objectName().toStdString());
+    widget->setGeometry(b.left, b.top, b.width, b.height);
+}
 
 } // namespace
 
@@ -86,54 +82,54 @@ void Form1View::buildOptionsPane() {
     });
 
     // "COM порт"
-    put(bindLabel(f.Label10, page[0], d), {8, 12, 130, 16});
-    put(bindEdit(f.Edit8, page[0], d), {148, 10, 81, 21});
+    put(bindLabel(f.Label10, page[0], d));
+    put(bindEdit(f.Edit8, page[0], d));
     // "PIN код": the lock buttons share one place
-    put(bindButton(f.Button6, page[1], d), {8, 8, 105, 23});
-    put(bindButton(f.Button7, page[1], d), {8, 8, 105, 23});
-    put(bindEdit(f.Edit6, page[1], d), {121, 9, 108, 21});
-    put(bindButton(f.Button4, page[1], d), {8, 40, 105, 23});
-    put(bindEdit(f.Edit1, page[1], d), {121, 41, 108, 21});
+    put(bindButton(f.Button6, page[1], d));
+    put(bindButton(f.Button7, page[1], d));
+    put(bindEdit(f.Edit6, page[1], d));
+    put(bindButton(f.Button4, page[1], d));
+    put(bindEdit(f.Edit1, page[1], d));
     // "USSD, APN"
-    put(bindButton(f.Button2, page[2], d), {8, 8, 105, 23});
-    put(bindEdit(f.Edit2, page[2], d), {121, 9, 108, 21});
-    put(bindButton(f.Button5, page[2], d), {8, 40, 105, 23});
-    put(bindComboBox(f.AdvComboBox1, page[2], d), {121, 41, 108, 21});
+    put(bindButton(f.Button2, page[2], d));
+    put(bindEdit(f.Edit2, page[2], d));
+    put(bindButton(f.Button5, page[2], d));
+    put(bindComboBox(f.AdvComboBox1, page[2], d));
     // "Подключение"
-    put(bindLabel(f.Label5, page[3], d), {8, 9, 50, 16});
-    put(bindEdit(f.Edit3, page[3], d), {60, 7, 169, 21});
-    put(bindLabel(f.Label6, page[3], d), {8, 35, 50, 16});
-    put(bindEdit(f.Edit4, page[3], d), {60, 33, 169, 21});
-    put(bindCheckBox(f.CheckBox1, page[3], d), {8, 62, 16, 16});
-    put(bindLabel(f.Label8, page[3], d), {26, 62, 80, 16});
-    put(bindCheckBox(f.CheckBox2, page[3], d), {121, 62, 16, 16});
-    put(bindLabel(f.Label11, page[3], d), {139, 62, 80, 16});
+    put(bindLabel(f.Label5, page[3], d));
+    put(bindEdit(f.Edit3, page[3], d));
+    put(bindLabel(f.Label6, page[3], d));
+    put(bindEdit(f.Edit4, page[3], d));
+    put(bindCheckBox(f.CheckBox1, page[3], d));
+    put(bindLabel(f.Label8, page[3], d));
+    put(bindCheckBox(f.CheckBox2, page[3], d));
+    put(bindLabel(f.Label11, page[3], d));
     // "Стоимость"
-    put(bindLabel(f.Label7, page[4], d), {8, 12, 150, 16});
-    put(bindEdit(f.Edit5, page[4], d), {160, 10, 69, 21});
-    put(bindLabel(f.Label9, page[4], d), {8, 42, 150, 16});
-    put(bindEdit(f.Edit7, page[4], d), {160, 40, 69, 21});
+    put(bindLabel(f.Label7, page[4], d));
+    put(bindEdit(f.Edit5, page[4], d));
+    put(bindLabel(f.Label9, page[4], d));
+    put(bindEdit(f.Edit7, page[4], d));
     // "Расписание"
-    put(bindLabel(f.Label12, page[5], d), {8, 12, 50, 16});
-    put(bindTimePicker(f.sTimeStart, page[5], d), {60, 10, 80, 21});
-    put(bindLabel(f.Label13, page[5], d), {8, 42, 50, 16});
-    put(bindTimePicker(f.sTimeStop, page[5], d), {60, 40, 80, 21});
-    put(bindCheckBox(f.CheckBox3, page[5], d), {160, 12, 16, 16});
-    put(bindLabel(f.Label14, page[5], d), {178, 12, 40, 16});
+    put(bindLabel(f.Label12, page[5], d));
+    put(bindTimePicker(f.sTimeStart, page[5], d));
+    put(bindLabel(f.Label13, page[5], d));
+    put(bindTimePicker(f.sTimeStop, page[5], d));
+    put(bindCheckBox(f.CheckBox3, page[5], d));
+    put(bindLabel(f.Label14, page[5], d));
     // "Разное"
-    put(bindLabel(f.lbl1, page[6], d, Qt::AlignHCenter), {8, 6, 221, 16});
-    put(bindTrackBar(f.sTrackBar1, page[6], d), {8, 26, 221, 26});
-    put(bindLabel(f.lbl5, page[6], d, Qt::AlignHCenter), {8, 56, 221, 16});
+    put(bindLabel(f.lbl1, page[6], d, Qt::AlignHCenter));
+    put(bindTrackBar(f.sTrackBar1, page[6], d));
+    put(bindLabel(f.lbl5, page[6], d, Qt::AlignHCenter));
     // "Девайс"
     QWidget* device = bindMemo(f.mmo1, page[7]);
     device->setStyleSheet(QStringLiteral("background: white;"));
-    put(device, {4, 4, 229, 81});
+    put(device);
     // "О Программе"
-    put(bindLabel(f.lbl2, page[8], d, Qt::AlignHCenter), {8, 4, 221, 16});
+    put(bindLabel(f.lbl2, page[8], d, Qt::AlignHCenter));
     QWidget* about = bindLabel(f.lbl3, page[8], d, Qt::AlignHCenter);
     static_cast<QLabel*>(about)->setWordWrap(true);
-    put(about, {8, 22, 221, 42});
-    put(bindLabel(f.lbl4, page[8], d, Qt::AlignHCenter), {8, 66, 221, 16});
+    put(about);
+    put(bindLabel(f.lbl4, page[8], d, Qt::AlignHCenter));
 }
 
 // The controls that only hold state shared by several parts of the program; never shown.
@@ -150,17 +146,13 @@ void Form1View::applyFonts() {
     const int scale = form_.fontScale;
     if (scale == appliedFontScale_) return;
     appliedFontScale_ = scale;
-    setFont(designFont("Tahoma", kFontPixels));
-    const QFont childFont = designFont("Tahoma", kFontPixels * scale); // looked up once for all
+    setFont(designFont("Tahoma", kForm1FontPixels));
+    const QFont childFont = designFont("Tahoma", kForm1FontPixels * scale); // looked up once for all
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(childFont);
-    const auto set = [this, scale](const char* name, const char* family, int pixels, bool bold = false) {
-        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) widget->setFont(designFont(family, pixels * scale, bold));
-    };
-    set("Label2", "Verdana", kStatusFontPixels);
-    set("Label3", "Verdana", kStatusFontPixels);
-    set("Label1", "Arial", kFontPixels);
-    set("lbl2", "Tahoma", kFontPixels, true);
-    set("lbl4", "Tahoma", kAuthorFontPixels, true);
+    for (const FontChoice& choice : kForm1Fonts) {
+        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(choice.control.data(), choice.control.size())))
+            widget->setFont(designFont(choice.family, choice.pixels * scale, choice.bold));
+    }
 }
 
 void Form1View::bindWindow() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,13 @@ namespace korvelin::win32 {
 std::wstring wideFromAnsi(std::string_view ansiText);
 // A character the code page lacks becomes '?'.
 std::string ansiFromWide(std::wstring_view wideText);
+
+// Copies `text` into a fixed text field of a Windows structure, cut so that its terminator fits.
+template <std::size_t N>
+void copyToField(wchar_t (&field)[N], std::wstring_view text) {
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::copy_n(text.begin(), length, field);
+    field[length] = L'\0';
+}
 
 } // namespace korvelin::win32

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/win32/hidden_window.h"
+
 namespace korvelin::win32 {
 
 namespace {
@@ -44,15 +46,7 @@ private:
 };
 
 Win32MessageLoop::Win32MessageLoop() {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &Win32MessageLoop::windowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kWindowClass;
-    // A second loop in the process finds the class registered already.
-    RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    window_ = makeWindow(kWindowClass, &Win32MessageLoop::windowProc, 0, 0, HWND_MESSAGE);
     if (!window_) throw std::runtime_error("The message loop's window could not be made");
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

@@ -96,10 +96,14 @@ std::unique_ptr<RegistryKey> Win32Registry::openKey(RegistryRoot root, const std
                                                     bool create) {
     const std::wstring widePath = wideFromAnsi(path);
     HKEY key = nullptr;
-    const LSTATUS result =
+    LSTATUS result =
         create ? RegCreateKeyExW(rootKey(root), widePath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
                                  &key, nullptr)
                : RegOpenKeyExW(rootKey(root), widePath.c_str(), 0, access, &key);
+    // The machine's keys (the device classes) are read-only to a user without elevation: a key
+    // asked for reading and writing is still opened for reading, and a write to it is refused.
+    if (!create && result == ERROR_ACCESS_DENIED && (access & KEY_READ) == KEY_READ && access != KEY_READ)
+        result = RegOpenKeyExW(rootKey(root), widePath.c_str(), 0, KEY_READ, &key);
     if (result != ERROR_SUCCESS) return nullptr;
     return std::make_unique<Win32RegistryKey>(key);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include "app/dispatch.h"
 #include "app/registry_access.h"
@@ -50,6 +51,32 @@ TEST_F(Win32RegistryTest, KeysAreOpenedWithTheirRights) {
     EXPECT_EQ(readTextValue(*readOnly, "Missing"), std::nullopt);
     EXPECT_EQ(readOnly->deleteValue("Missing"), RegistryStatus::AccessDenied);
     EXPECT_EQ(created->deleteValue("Missing"), RegistryStatus::NotFound);
+}
+
+// Sets the key's access list from its text form; false when Windows refused it.
+bool setKeyAccess(const wchar_t* key, const wchar_t* accessList) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(accessList, SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    HKEY handle = nullptr;
+    bool set = RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, WRITE_DAC, &handle) == ERROR_SUCCESS;
+    set = set && RegSetKeySecurity(handle, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    if (handle) RegCloseKey(handle);
+    LocalFree(descriptor);
+    return set;
+}
+
+// A key the user may only read (as the machine's device classes are without elevation) is still
+// opened when reading and writing are asked for: its values read, a write is refused.
+TEST_F(Win32RegistryTest, AKeyTheUserMayOnlyReadIsOpenedForReading) {
+    const std::string path = std::string(kTestKey) + "\\Class";
+    writeTextValue(registry.openKey(kUser, path, kKeyAllAccess, true).get(), "DriverDesc", "ZTE NMEA Device");
+    ASSERT_TRUE(setKeyAccess(L"Software\\KorvelinTests\\Class", L"D:P(A;;KR;;;WD)"));
+    const auto key = registry.openKey(kUser, path, kKeyReadWrite, false);
+    ASSERT_TRUE(setKeyAccess(L"Software\\KorvelinTests\\Class", L"D:P(A;;KA;;;WD)")); // erasable again
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(readTextValue(*key, "DriverDesc"), "ZTE NMEA Device");
+    EXPECT_EQ(key->setValue("UserInit", {RegistryType::Sz, std::string("x\0", 2)}), RegistryStatus::AccessDenied);
 }
 
 // Each type comes back byte for byte; text is stored as the UTF-16 that regedit shows, and a

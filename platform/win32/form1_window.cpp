@@ -1,0 +1,274 @@
+#include "platform/win32/form1_window.h"
+
+#include <commctrl.h>
+
+#include "platform/common/form1_design.h"
+#include "platform/win32/control_binding.h"
+#include "platform/win32/fonts.h"
+#include "platform/win32/pictures.h"
+#include "platform/win32/wide_text.h"
+
+namespace korvelin::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"KorvelinForm1";
+// Without clipping its children: the frames draw only their edges, over the window's own background.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+
+
+std::wstring wideName(const char* family) { return wideFromAnsi(family); }
+
+Bounds placeOf(const Control& control) { return optionsPanePlace(control.name()); }
+
+} // namespace
+
+Form1Window::Form1Window(TForm1& form) : form_(form) {
+    registerTopLevelClass(kWindowClass, GetSysColorBrush(COLOR_BTNFACE), pictureIcon("KORVELIN"), pictureIcon("KORVELIN16"));
+    window_ = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1Window::windowProc));
+    buildStatusFrames();
+    buildOptionsPane();
+    buildHiddenControls();
+    applyFonts();
+    bindWindow();
+}
+
+Form1Window::~Form1Window() {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+}
+
+HWND Form1Window::child(const std::string& controlName) const {
+    const auto it = children_.find(controlName);
+    return it == children_.end() ? nullptr : it->second;
+}
+
+HWND Form1Window::keep(HWND child) {
+    if (const Binding* binding = bindingOf(child)) children_[binding->control.name()] = child;
+    return child;
+}
+
+void Form1Window::buildStatusFrames() {
+    TForm1& f = form_;
+    const Dispatcher& d = f.dispatcher;
+    keep(bindPicture(f.Image5, window_));
+    keep(bindLabel(f.Label2, window_, d, Align::Center));
+    keep(bindLabel(f.Label3, window_, d, Align::Right));
+    keep(bindLabel(f.Label1, window_, d, Align::Center));
+    keep(bindPicture(f.Image2, window_));
+    keep(bindPicture(f.Image1, window_));
+    keep(bindButton(f.Button1, window_, d));
+    keep(bindButton(f.Button3, window_, d));
+    // The frames last: among siblings the one made first is on top, and a frame only draws its
+    // edge, so what it encloses stays visible and takes the clicks.
+    keep(bindFrame(f.Bevel3, window_));
+    keep(bindFrame(f.Bevel2, window_));
+}
+
+void Form1Window::buildOptionsPane() {
+    TForm1& f = form_;
+    const Dispatcher& d = f.dispatcher;
+    tabs_ = keep(createBoundWindow(f.sPageControl1, WC_TABCONTROLW, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP, 0, window_));
+    bindCommon(f.sPageControl1, tabs_);
+
+    // Nine tabs are far wider than the pane: one row that scrolls with arrow buttons, as a
+    // single-line tab control does; the pages are children of the tab control, in its display area.
+    for (std::size_t i = 0; i < f.sPageControl1.pages.size(); ++i) {
+        TabSheet* sheet = f.sPageControl1.pages[i];
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        std::wstring caption = wideFromAnsi(sheet->text());
+        item.pszText = caption.data();
+        SendMessageW(tabs_, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+        HWND page = keep(createPanel(*sheet, tabs_));
+        pages_.push_back(page);
+        observe(*sheet, page, [this, sheet, i] {
+            std::wstring text = wideFromAnsi(sheet->text());
+            TCITEMW changed{};
+            changed.mask = TCIF_TEXT;
+            changed.pszText = text.data();
+            SendMessageW(tabs_, TCM_SETITEMW, i, reinterpret_cast<LPARAM>(&changed));
+        });
+    }
+    const auto showActivePage = [this] {
+        RECT area;
+        GetClientRect(tabs_, &area);
+        SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+        const int active = form_.sPageControl1.activePage();
+        if (SendMessageW(tabs_, TCM_GETCURSEL, 0, 0) != active) SendMessageW(tabs_, TCM_SETCURSEL, active, 0);
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            place(pages_[i], area.left, area.top, area.right - area.left, area.bottom - area.top);
+            ShowWindow(pages_[i], static_cast<int>(i) == active ? SW_SHOWNA : SW_HIDE);
+        }
+    };
+    observe(f.sPageControl1, tabs_, showActivePage);
+    bindingOf(tabs_)->onNotify = [this, showActivePage](const NMHDR& header) {
+        if (header.code != TCN_SELCHANGE) return;
+        const int index = static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0));
+        if (index != form_.sPageControl1.activePage())
+            form_.dispatcher.run([this, index] { form_.sPageControl1.setActivePage(index); });
+        showActivePage(); // the model may have kept its page
+    };
+
+    const auto put = [this](HWND child) {
+        const Bounds b = placeOf(bindingOf(child)->control);
+        place(child, b.left, b.top, b.width, b.height);
+        keep(child);
+    };
+    const std::vector<HWND>& page = pages_;
+    // "COM порт"
+    put(bindLabel(f.Label10, page[0], d));
+    put(bindEdit(f.Edit8, page[0], d));
+    // "PIN код"
+    put(bindButton(f.Button6, page[1], d));
+    put(bindButton(f.Button7, page[1], d));
+    put(bindEdit(f.Edit6, page[1], d));
+    put(bindButton(f.Button4, page[1], d));
+    put(bindEdit(f.Edit1, page[1], d));
+    // "USSD, APN"
+    put(bindButton(f.Button2, page[2], d));
+    put(bindEdit(f.Edit2, page[2], d));
+    put(bindButton(f.Button5, page[2], d));
+    HWND apn = bindComboBox(f.AdvComboBox1, page[2], d);
+    put(apn);
+    // A combo box's height includes its drop-down list.
+    const Bounds apnPlace = placeOf(f.AdvComboBox1);
+    place(apn, apnPlace.left, apnPlace.top, apnPlace.width, apnPlace.height + 160);
+    // "Подключение"
+    put(bindLabel(f.Label5, page[3], d));
+    put(bindEdit(f.Edit3, page[3], d));
+    put(bindLabel(f.Label6, page[3], d));
+    put(bindEdit(f.Edit4, page[3], d));
+    put(bindCheckBox(f.CheckBox1, page[3], d));
+    put(bindLabel(f.Label8, page[3], d));
+    put(bindCheckBox(f.CheckBox2, page[3], d));
+    put(bindLabel(f.Label11, page[3], d));
+    // "Стоимость"
+    put(bindLabel(f.Label7, page[4], d));
+    put(bindEdit(f.Edit5, page[4], d));
+    put(bindLabel(f.Label9, page[4], d));
+    put(bindEdit(f.Edit7, page[4], d));
+    // "Расписание"
+    put(bindLabel(f.Label12, page[5], d));
+    put(bindTimePicker(f.sTimeStart, page[5], d));
+    put(bindLabel(f.Label13, page[5], d));
+    put(bindTimePicker(f.sTimeStop, page[5], d));
+    put(bindCheckBox(f.CheckBox3, page[5], d));
+    put(bindLabel(f.Label14, page[5], d));
+    // "Разное"
+    put(bindLabel(f.lbl1, page[6], d, Align::Center));
+    put(bindTrackBar(f.sTrackBar1, page[6], d));
+    put(bindLabel(f.lbl5, page[6], d, Align::Center));
+    // "Девайс": a white sheet, as an edit that can be typed into would be
+    HWND device = bindMemo(f.mmo1, page[7]);
+    Binding& deviceBinding = *bindingOf(device);
+    deviceBinding.background = GetSysColorBrush(COLOR_WINDOW);
+    deviceBinding.backgroundColor = GetSysColor(COLOR_WINDOW);
+    put(device);
+    // "О Программе"
+    put(bindLabel(f.lbl2, page[8], d, Align::Center));
+    put(bindLabel(f.lbl3, page[8], d, Align::Center, true));
+    put(bindLabel(f.lbl4, page[8], d, Align::Center));
+}
+
+// The controls that only hold state shared by several parts of the program; never shown.
+void Form1Window::buildHiddenControls() {
+    TForm1& f = form_;
+    for (Memo* memo : {&f.Memo1, &f.Memo2, &f.Memo3}) keep(bindMemo(*memo, window_));
+    for (Label* label : {&f.Label4, &f.lbl6}) keep(bindLabel(*label, window_, f.dispatcher));
+    for (Picture* picture : {&f.Image3, &f.Image4, &f.Image6, &f.Image7, &f.Image8, &f.Image9, &f.Image10, &f.Image11})
+        keep(bindPicture(*picture, window_));
+}
+
+// Every control's font at the screen font check's scale, Tahoma unless the design says otherwise.
+void Form1Window::applyFonts() {
+    const int scale = form_.fontScale;
+    if (scale == appliedFontScale_) return;
+    appliedFontScale_ = scale;
+    const HFONT common = designFont(L"Tahoma", kForm1FontPixels * scale);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(common), FALSE);
+    for (const auto& [name, child] : children_) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(common), TRUE);
+    for (const FontChoice& choice : kForm1Fonts) {
+        HWND target = child(std::string(choice.control));
+        if (!target) continue;
+        const HFONT font = designFont(wideName(choice.family).c_str(), choice.pixels * scale, choice.bold);
+        SendMessageW(target, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+}
+
+void Form1Window::bindWindow() {
+    const auto update = [this] {
+        const Form& model = form_.Form1;
+        setWindowText(window_, model.text());
+        // The client area as the model gives it; the window grows and shrinks downward.
+        RECT outer{0, 0, model.bounds().width, model.clientHeight()};
+        AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+        SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (model.visible() && !IsWindowVisible(window_)) {
+            applyFonts();
+            if (!placed_) {
+                // Centred on the desktop's work area at the first showing.
+                RECT desk;
+                SystemParametersInfoW(SPI_GETWORKAREA, 0, &desk, 0);
+                RECT now;
+                GetWindowRect(window_, &now);
+                const int width = now.right - now.left;
+                const int height = now.bottom - now.top;
+                SetWindowPos(window_, nullptr, (desk.left + desk.right - width) / 2, (desk.top + desk.bottom - height) / 2, 0,
+                             0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                placed_ = true;
+            }
+            ShowWindow(window_, SW_SHOWNORMAL);
+            SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+        if (!model.visible() && IsWindowVisible(window_)) ShowWindow(window_, SW_HIDE);
+        if (model.focusRequests() != focusRequests_) {
+            focusRequests_ = model.focusRequests();
+            if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+            SetForegroundWindow(window_);
+        }
+        if (model.minimizeRequests() != minimizeRequests_) {
+            minimizeRequests_ = model.minimizeRequests();
+            if (IsWindowVisible(window_)) ShowWindow(window_, SW_MINIMIZE);
+        }
+    };
+    update();
+    form_.Form1.addObserver([alive = std::weak_ptr<char>(alive_), update] {
+        if (!alive.expired()) update();
+    });
+}
+
+LRESULT CALLBACK Form1Window::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (handleChildMessage(window_, message, wParam, lParam, result)) return result;
+    switch (message) {
+    // The close button, Alt+F4 and the window menu's close item: the window menu's close
+    // command, which hides. The program's own end destroys the window without asking.
+    case WM_CLOSE:
+        form_.dispatcher.run([this] { form_.SystemCommandClose(); });
+        return 0;
+    // Minimising hides the window to the tray; without a tray host it stays minimised on
+    // the taskbar.
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && form_.trayHostPresent()) {
+            form_.dispatcher.run([this] { form_.WindowMinimized(); });
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+} // namespace korvelin::win32

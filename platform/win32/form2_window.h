@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "app/dispatch.h"
+#include "traffic_window/form2.h"
+
+namespace korvelin::win32 {
+
+// The traffic window on screen: borderless, layered (its opacity is the model's), above
+// other windows, without a taskbar button, and never activated by a click, so the window the
+// user works in keeps the keyboard. Every control passes its mouse presses, moves and
+// releases to the model, which drags the window.
+class Form2Window {
+public:
+    Form2Window(TForm2& form, const Dispatcher& dispatcher);
+    ~Form2Window();
+    Form2Window(const Form2Window&) = delete;
+    Form2Window& operator=(const Form2Window&) = delete;
+
+    HWND window() const { return window_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void buildControls();
+    void bindWindow();
+
+    TForm2& form_;
+    const Dispatcher& dispatcher_;
+    HWND window_ = nullptr;
+    HBRUSH panelBrush_ = nullptr;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+} // namespace korvelin::win32
