@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "platform/platform.h"
 #include "platform/win32/credential_store.h"
+#include "platform/win32/device_change_watch.h"
 #include "platform/win32/form1_window.h"
 #include "platform/win32/form2_window.h"
 #include "platform/win32/ras_dialup.h"
@@ -30,7 +31,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { // the program takes no a
     win32::Win32Drives drives;
     win32::RasDialUp dialup;
     win32::Win32Locale locale;
+    win32::DeviceChangeWatch hardware;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
+    platform.hardware = &hardware;
 
     TForm1 form(platform);
     win32::Form1Window window(form);

@@ -14,8 +14,6 @@ namespace {
 // sends once its rules have run.
 constexpr unsigned kKernelEvents = 1;
 constexpr unsigned kUdevEvents = 2;
-// udev makes a new stick's links within a few hundred milliseconds of its last event.
-constexpr int kSettleMs = 1000;
 constexpr std::size_t kMaxMessage = 8192;
 
 } // namespace
@@ -33,7 +31,7 @@ UeventWatch::UeventWatch() {
     }
     settle_ = new QTimer(this);
     settle_->setSingleShot(true);
-    settle_->setInterval(kSettleMs);
+    settle_->setInterval(kHardwareSettleMs); // udev has made the links by then
     QObject::connect(settle_, &QTimer::timeout, this, [this] {
         if (onChange_) onChange_();
     });
