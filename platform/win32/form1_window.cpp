@@ -71,7 +71,9 @@ void Form1Window::buildStatusFrames() {
 void Form1Window::buildOptionsPane() {
     TForm1& f = form_;
     const Dispatcher& d = f.dispatcher;
-    tabs_ = keep(createBoundWindow(f.sPageControl1, WC_TABCONTROLW, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP, 0, window_));
+    // A stop itself, and the parent of the controls on its pages that Tab goes through next.
+    tabs_ = keep(createBoundWindow(f.sPageControl1, WC_TABCONTROLW, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP,
+                                   WS_EX_CONTROLPARENT, window_));
     bindCommon(f.sPageControl1, tabs_);
 
     // Nine tabs are far wider than the pane: one row that scrolls with arrow buttons, as a

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/win32/hidden_window.h"
+#include "platform/win32/tab_focus.h"
 
 namespace korvelin::win32 {
 
@@ -13,6 +14,7 @@ constexpr UINT kWakeUp = WM_APP + 2;
 constexpr wchar_t kWindowClass[] = L"KorvelinMessageLoop";
 
 void dispatchOne(const MSG& message) {
+    if (moveFocusOnTab(message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -103,6 +103,50 @@ TEST_F(NativeWindowsTest, UserInputReachesTheModelThroughItsFiltersAndHandlers) 
     EXPECT_EQ(shownTime.wHour * 3600 + shownTime.wMinute * 60 + shownTime.wSecond, 13 * 3600 + 5 * 60 + 9);
 }
 
+// Tab and Shift+Tab, through the loop, move the focus as in a dialog: from the tab control into
+// its active page and through the page's shown, enabled controls, selecting an edit's text; the
+// Enter key still reaches the PIN field, which turns it into a click of its button.
+TEST_F(NativeWindowsTest, TabMovesTheFocusAndEnterStaysWithTheField) {
+    ShowWindow(window.window(), SW_SHOWNA);
+    for (Control* c : std::initializer_list<Control*>{&form.Button6, &form.Edit6, &form.Button4, &form.Edit1})
+        c->setEnabled(true);
+    const auto press = [&](WORD key, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
+        loop.processMessages();
+    };
+    form.Edit6.setText("1234");
+    SetFocus(window.child("sPageControl1"));
+    const struct {
+        bool shift;
+        const char* focused;
+    } steps[] = {{false, "Button6"}, {false, "Edit6"}, {false, "Button4"}, {false, "Edit1"},
+                 {true, "Button4"},  {true, "Edit6"},  {true, "Button6"},  {true, "sPageControl1"}};
+    for (const auto& step : steps) {
+        press(VK_TAB, step.shift);
+        EXPECT_EQ(GetFocus(), window.child(step.focused)) << step.focused;
+        if (GetFocus() == window.child("Edit6")) {
+            DWORD start = 1, end = 0;
+            SendMessageW(GetFocus(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            EXPECT_EQ(start, 0u);
+            EXPECT_EQ(end, 4u);
+        }
+    }
+
+    std::string typed;
+    form.Edit1.onKeyPress = [&](char key) {
+        typed += key;
+        return char{0};
+    };
+    SetFocus(window.child("Edit1"));
+    press(VK_RETURN, false);
+    EXPECT_EQ(typed, "\r");
+    EXPECT_EQ(GetFocus(), window.child("Edit1"));
+}
+
 TEST_F(NativeWindowsTest, TheTrafficWindowIsLayeredTopmostWithoutActivationAndItsValuesKeepTheirColumn) {
     TForm2 traffic(form);
     Form2Window trafficWindow(traffic, form.dispatcher);
