@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests and the demo need and this Debian 12
-# machine lacks. Only missing packages are installed; nothing is asked.
+# machine lacks. Only missing packages are installed; nothing is asked. With package names as
+# arguments, only those: what one script needs beyond that (nsis for the Windows installer).
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,10 +2,18 @@
 # Builds korvelin.exe with mingw-w64 (in build-win/, as scripts/test.sh does) and packs the
 # release: build-win/korvelin-windows.zip with one folder, Korvelin/, holding the program
 # (debug information stripped; the runtime is linked in, so it needs no DLLs beside it) and
-# README-windows.txt.
+# README-windows.txt. With --installer also build-win/korvelin-setup.exe (NSIS; nsis is
+# installed through scripts/install-deps.sh when it is missing), checked under Wine: a silent
+# install puts the files in place and the uninstaller takes them away again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-win
+installer=false
+case ${1:-} in
+  --installer) installer=true ;;
+  "") ;;
+  *) echo "usage: package-windows.sh [--installer]" >&2; exit 2 ;;
+esac
 [ -f "$build/CMakeCache.txt" ] ||
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVELIN_WITH_QT=OFF -DKORVELIN_WITH_BENCH=OFF
 cmake --build "$build" -j"$(nproc)" --target korvelin
@@ -28,3 +36,11 @@ for dll in $imports; do
   esac
 done
 echo "$build/korvelin-windows.zip"
+
+$installer || exit 0
+command -v makensis >/dev/null || scripts/install-deps.sh nsis
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage/Korvelin" -DOUTFILE="$PWD/$build/korvelin-setup.exe" \
+  platform/win32/korvelin-setup.nsi
+scripts/windows-installer-check.sh "$build/korvelin-setup.exe"
+echo "$build/korvelin-setup.exe"

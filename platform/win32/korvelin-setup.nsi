@@ -1,0 +1,60 @@
+; The installer of korvelin.exe, made by scripts/package-windows.sh --installer with makensis:
+; it installs for the user who runs it, under the user's own programs folder, so it needs no
+; administrator; a Start menu shortcut, and an uninstaller with its entry among the user's
+; installed programs. The packing script defines VERSION, STAGE (the folder with the files)
+; and OUTFILE.
+; 64-bit, as the program is: Wine without its 32-bit half runs it too.
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvelin"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+
+Name "Korvelin ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Korvelin"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1049 "ProductName" "Korvelin"
+VIAddVersionKey /LANG=1049 "FileDescription" "Korvelin: установка"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "CompanyName" "Korvelin developers"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "Korvelin developers"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\korvelin.exe"
+  File "${STAGE}\README-windows.txt"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\Korvelin.lnk" "$INSTDIR\korvelin.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Korvelin"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Korvelin developers"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\korvelin.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; The settings under Software\Korvelin stay for a later install; the autostart value goes, since
+; it would start a program that is no longer there. Only the installed files are deleted, and
+; the folder only when nothing else is in it: it may be one the user chose.
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "$SMPROGRAMS\Korvelin.lnk"
+  Delete "$INSTDIR\korvelin.exe"
+  Delete "$INSTDIR\README-windows.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegValue HKCU "${RUN_KEY}" "Korvelin"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
