@@ -159,6 +159,9 @@ TEST_F(ShellTest, ASecondInstanceEndsAtOnceShowingAndWritingNothing) {
     run([&] {
         sim::SimDesktop secondDesktop(desktop);
         Instance second(loop, bus, secondDesktop);
+        // What the user has stored, which the second start must leave as it is.
+        second.startWithSession();
+        second.storeStartHidden();
         bool looped = false;
         EXPECT_EQ(RunKorvelin(second.form, [&] { looped = true; }), 0);
 
@@ -169,7 +172,8 @@ TEST_F(ShellTest, ASecondInstanceEndsAtOnceShowingAndWritingNothing) {
         EXPECT_TRUE(secondDesktop.registeredHotKeys().empty());
         EXPECT_TRUE(secondDesktop.messageBoxes.empty());
         EXPECT_TRUE(second.registry.writes().empty());
-        EXPECT_TRUE(second.autostart.entries.empty());
+        EXPECT_EQ(second.autostart.entries.size(), 1u);
+        EXPECT_TRUE(second.registry.hasKey(RegistryRoot::CurrentUser, "Software\\Korvelin\\StartHidden"));
         // The first instance is not told and keeps its hotkeys.
         EXPECT_EQ(desktop.registeredHotKeys().size(), 12u);
         EXPECT_TRUE(form.Form1.visible());
