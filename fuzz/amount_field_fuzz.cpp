@@ -1,8 +1,8 @@
 // The price and balance fields: keys typed at any caret, over any selection, go through the
 // field's own key filter and land as the line editor puts them. Only digits and one separator
 // get in, a digit behind the separator only while the decimals stay two, and a field that
-// started as a number the program writes (or empty) always reads as a number unless it is
-// empty or the separator alone. A written amount reads back as its value.
+// started empty or as a number without a sign always reads as a number unless it is empty or
+// the separator alone. A written amount reads back as its value.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
