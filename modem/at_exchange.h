@@ -62,6 +62,12 @@ bool sessionRunning(const TForm1& form);
 // runs: on a closed port each of its queries would end in an error report.
 void resumeSignalPoll(TForm1& form);
 
+// Writes a line of an exchange that runs inside the session: a USSD request, the SMS
+// reading's questions, the deletion. A stick pulled out fails it, and the session ends as a
+// failed refresh ends it, with the one report, so that no later refresh reports it again.
+// Outside a session the line is written as any other.
+void writeInSession(TForm1& form, const std::string& line);
+
 // The device path of a port name ("COM5" -> "\\.\COM5"), as the port tests take it.
 std::string devicePathOf(const std::string& portName);
 

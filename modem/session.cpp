@@ -183,6 +183,14 @@ void TForm1::QueryDeviceInfo() {
     if (!runQuery(*this, kDeviceInfoQuery, &mmo1)) mmo1.setText("");
 }
 
+void writeInSession(TForm1& form, const std::string& line) {
+    if (!sessionShown(form)) {
+        form.ComPort.WriteText(line);
+        return;
+    }
+    endingSessionOnPortFailure(form, [&] { form.ComPort.WriteText(line); });
+}
+
 // Operator refresh, every minute of the session; the tray shows the busy icon meanwhile.
 // A running SMS reading keeps its menu item and the signal poll to itself.
 void TForm1::Timer1Timer() {

@@ -156,7 +156,7 @@ void TForm1::N11Click() {
     Timer4.setEnabled(false);
     setEnabled({&N11, &N12}, false);
     smsReply.start();
-    ComPort.WriteText("AT+CPMS=\"SM\"\r\n");
+    writeInSession(*this, "AT+CPMS=\"SM\"\r\n");
     Timer6.setEnabled(true);
 }
 
@@ -174,9 +174,12 @@ void TForm1::Timer6Timer() {
     const ReadingScope reading(*this);
     MessageLoop& loop = platform.loop;
     for (int index = 0; index < count; ++index) {
+        // The session ended meanwhile (STOP, or a refresh that met a vanished stick and said
+        // so): the questions left would only fail on the closed port.
+        if (!ComPort.Connected()) break;
         Memo1.setText("");
         smsReply.start();
-        ComPort.WriteText(cmgrCommand(index) + "\r\n");
+        writeInSession(*this, cmgrCommand(index) + "\r\n");
         DelayWithMessages(loop, kMessageWaitMs);
         for (std::int32_t late = 0; late < kLateReplyMs && !smsReplyComplete(smsReply.text(), index); late += 10) {
             if (loop.quitRequested()) break;
@@ -210,7 +213,7 @@ void TForm1::ReadOneSms(int index, int count) {
 
 // "Удалить прочитанные": deletes every message the SIM holds as read.
 void TForm1::N12Click() {
-    ComPort.WriteText("AT+CMGD=1,1\r\n");
+    writeInSession(*this, "AT+CMGD=1,1\r\n");
     CoolTrayIcon1.setIcon(Image4.picture());
 }
 

@@ -50,7 +50,7 @@ void sendRequest(TForm1& f, const std::string& code, bool fromMenu) {
     if (fromMenu) f.N11.setEnabled(false);
     setEnabled({&f.Button2, &f.Edit2}, false);
     f.ShowTrayBalloon("", ansi(kWait));
-    f.ComPort.WriteText("AT+CUSD=1," + code + ",15\r\n");
+    writeInSession(f, "AT+CUSD=1," + code + ",15\r\n");
     f.Timer3.setEnabled(true);
 }
 

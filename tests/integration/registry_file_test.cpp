@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <functional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,17 +66,22 @@ void put(Registry& r, RegistryRoot root, const std::string& path, const std::str
     ASSERT_EQ(key->setValue(name, v), RegistryStatus::Ok) << name;
 }
 
-// Runs `check` in a child process without the rights of root (which would write into a
-// read-only folder regardless); its exit status is the result.
-int runUnprivileged(const std::function<int()>& check) {
+// Runs `check` in a child process; its exit status is the result.
+int runInChild(const std::function<int()>& check) {
     const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
-        ::_exit(check());
-    }
+    if (child == 0) ::_exit(check());
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// Runs `check` in a child process without the rights of root (which would write into a
+// read-only folder regardless).
+int runUnprivileged(const std::function<int()>& check) {
+    return runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 90;
+        return check();
+    });
 }
 
 TEST(RegistryFile, EveryTypeComesBackFromTheFile) {
@@ -328,6 +335,80 @@ TEST(RegistryFile, ADamagedFileThatCannotBeMovedIsNeverWrittenOver) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(contentsOf(folder.file()), "damaged");
+}
+
+// The disc fills up in the middle of a save. A file-size limit on the saving process fails its
+// write part way, as a full disc does, without root, a mount or a disc to fill; the limit
+// lets the old file be but not the larger new one.
+TEST(RegistryFile, ADiscFullAtSaveKeepsTheOldFileWholeAndReportsTheError) {
+    TempFolder folder;
+    {
+        FileRegistry r(folder.path);
+        put(r, kUser, "Software\\Korvelin\\StrKey", "USSD", {RegistryType::Sz, std::string("*100#\0", 6)});
+    }
+    const std::string before = contentsOf(folder.file());
+    const int result = runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        const rlimit limit{before.size(), before.size()};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+        FileRegistry r(folder.path);
+        SettingsStore store(&r, nullptr);
+        const std::string error = errorText([&] { store.writeText(kSettingsSection, "APN", std::string(8192, 'a')); });
+        if (error != "Failed to set data for 'APN'") return 1;
+        if (!store.readText(kSettingsSection, "APN", "").empty()) return 2; // not kept in memory either
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(contentsOf(folder.file()), before);
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"}); // no copy left
+}
+
+// A program killed at any moment of its saves, many times over: the file that is left always
+// reads, and holds each value either as it was or as it was being saved.
+TEST(RegistryFile, KilledDuringSavesTheFileIsAlwaysTheOldOrTheNewOne) {
+    TempFolder folder;
+    const std::string old(20000, 'o');
+    const std::string texts[] = {std::string(20000, 'a'), std::string(30000, 'b')};
+    {
+        FileRegistry r(folder.path);
+        SettingsStore store(&r, nullptr);
+        store.writeText(kSettingsSection, "APN", old);
+        store.writeText(kSettingsSection, "USSD", "*100#");
+    }
+    int roundsWithNewText = 0;
+    for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FileRegistry r(folder.path);
+            SettingsStore store(&r, nullptr);
+            ::close(ready[1]); // the file is read: the saves begin
+            for (int i = 0;; ++i) {
+                store.writeText(kSettingsSection, "APN", texts[i % 2]);
+                store.writeText(kSettingsSection, "USSD", i % 2 ? "*102#" : "*105#");
+            }
+        }
+        ::close(ready[1]);
+        char byte;
+        (void)::read(ready[0], &byte, 1); // returns when the child has closed its end
+        ::close(ready[0]);
+        // Anywhere in the first few saves.
+        ::usleep(static_cast<useconds_t>(round * 7919 % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        FileRegistry r(folder.path);
+        ASSERT_TRUE(r.unreadableKeptAs().empty()) << "round " << round;
+        SettingsStore store(&r, nullptr);
+        const std::string apn = store.readText(kSettingsSection, "APN", "");
+        EXPECT_TRUE(apn == old || apn == texts[0] || apn == texts[1]) << "round " << round << ": " << apn.size();
+        roundsWithNewText += apn != old;
+        EXPECT_THAT(store.readText(kSettingsSection, "USSD", ""), ::testing::AnyOf("*100#", "*102#", "*105#"))
+            << "round " << round;
+    }
+    EXPECT_GT(roundsWithNewText, 0) << "no child got as far as a save";
 }
 
 } // namespace

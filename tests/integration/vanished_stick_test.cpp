@@ -78,5 +78,34 @@ TEST_F(VanishedStick, InARunningSessionIsReportedOnceAndEndsTheSession) {
     expectEndedWithOneReport();
 }
 
+// Pulled out while a USSD answer is awaited: the request asked again from the menu meets it,
+// and the first request's poll ends quietly with the session.
+TEST_F(VanishedStick, DuringAUssdWaitIsReportedOnceAndEndsTheSession) {
+    pressStart();
+    ASSERT_TRUE(form.Button3.visible()) << "the session did not start";
+    form.dispatcher.run([this] { form.N5.click(); });
+    pumpFor(300); // the answer would come 2 s after the request
+    server.hangUp();
+    pumpFor(700);
+    ASSERT_TRUE(form.N6.enabled()) << "the poll's first tick gives the menu back";
+    form.dispatcher.run([this] { form.N6.click(); });
+    pumpFor(1500);
+    expectEndedWithOneReport();
+    EXPECT_FALSE(form.Timer3.enabled());
+}
+
+// Pulled out while the first of the stick's three stored messages is shown: the question for
+// the next one meets it and the reading ends with the session.
+TEST_F(VanishedStick, DuringAnSmsReadingIsReportedOnceAndEndsTheReading) {
+    pressStart();
+    ASSERT_TRUE(form.Button3.visible()) << "the session did not start";
+    pumpFor(3100); // the SMS items come 3 s after START
+    QTimer::singleShot(2000, [this] { server.hangUp(); });
+    form.dispatcher.run([this] { form.N11.click(); });
+    pumpFor(13000);
+    expectEndedWithOneReport();
+    EXPECT_FALSE(form.smsReading || form.Timer6.enabled());
+}
+
 } // namespace
 } // namespace korvelin

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/form1.h"
 #include "app/text.h"
 #include "platform/serial_device.h"
@@ -232,5 +234,42 @@ struct StickRig {
 private:
     int seen_ = 0;
 };
+
+// The session as STOP leaves it, with the lamps red: the stick was pulled out.
+inline void expectSessionEndedByAVanishedStick(const TForm1& f) {
+    EXPECT_EQ(f.Image1.picture(), "ER");
+    EXPECT_EQ(f.Image2.picture(), "ER");
+    EXPECT_TRUE(f.Button1.visible());
+    EXPECT_FALSE(f.Button3.visible());
+    EXPECT_TRUE(f.Edit8.enabled());
+    EXPECT_FALSE(f.Timer1.enabled() || f.Timer4.enabled());
+    EXPECT_FALSE(f.N5.enabled() || f.Button2.enabled());
+    EXPECT_EQ(f.CoolTrayIcon1.icon(), "TRAY");
+    EXPECT_FALSE(f.ComPort.Connected());
+}
+
+// The stick pulled out `unpluggedAfter` ms after the menu item's click in a running session
+// (before the click when negative), then five minutes: one report, the session ended as STOP
+// ends it, and "Выход" still ends the program with the settings saved and nothing more said.
+// `check` looks at what the item's own exchange left between the two.
+inline void pullOutAroundAClick(std::int64_t unpluggedAfter, MenuItem TForm1::*item,
+                                const std::function<void(const TForm1&)>& check) {
+    SCOPED_TRACE(unpluggedAfter);
+    StickRig rig;
+    rig.startSession();
+    rig.stick.setUssdDelay(5000);
+    if (unpluggedAfter < 0) rig.stick.unplug();
+    else rig.loop.at(rig.loop.now() + unpluggedAfter, [&] { rig.stick.unplug(); });
+    rig.form.dispatcher.run([&] { (rig.form.*item).click(); }); // as the menu's click runs it
+    rig.loop.runFor(5 * 60000);
+    EXPECT_EQ(rig.reports, std::vector<std::string>{"WriteFile function failed (win error code: 31)"});
+    expectSessionEndedByAVanishedStick(rig.form);
+    check(rig.form);
+
+    rig.form.Exit1.click();
+    EXPECT_TRUE(rig.loop.quitRequested());
+    EXPECT_EQ(rig.registry.text(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "COM"), "COM3");
+    EXPECT_EQ(rig.reports.size(), 1u);
+}
 
 } // namespace korvelin::test_support

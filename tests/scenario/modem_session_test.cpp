@@ -8,6 +8,7 @@ namespace korvelin {
 namespace {
 
 using test_support::ModemRig;
+using test_support::expectSessionEndedByAVanishedStick;
 using ::testing::ElementsAre;
 
 const std::string kInitTail = "+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\";+ZOPERTE=\"beeline\"";
@@ -196,20 +197,6 @@ TEST_F(Session, TheOperatorRefreshShowsTheBusyIconWhileItTalksToTheModem) {
     EXPECT_TRUE(form.Timer4.enabled());
 }
 
-// The session as STOP leaves it, with the lamps red: the stick was pulled out.
-void expectSessionEndedByAVanishedStick(ModemRig& rig) {
-    TForm1& f = rig.form;
-    EXPECT_EQ(f.Image1.picture(), "ER");
-    EXPECT_EQ(f.Image2.picture(), "ER");
-    EXPECT_TRUE(f.Button1.visible());
-    EXPECT_FALSE(f.Button3.visible());
-    EXPECT_TRUE(f.Edit8.enabled());
-    EXPECT_FALSE(f.Timer1.enabled() || f.Timer4.enabled());
-    EXPECT_FALSE(f.N5.enabled() || f.Button2.enabled());
-    EXPECT_EQ(f.CoolTrayIcon1.icon(), "TRAY");
-    EXPECT_FALSE(rig.modem.isOpen());
-}
-
 // Pulled out while the session runs: whichever refresh meets it first reports it once, and the
 // session ends; minutes later there is still that one report. Plugged back in, START works.
 TEST(VanishedStick, EndsTheRunningSessionWithOneReport) {
@@ -227,7 +214,7 @@ TEST(VanishedStick, EndsTheRunningSessionWithOneReport) {
         rig.modem.unplugged = true;
         rig.loop.runFor(5 * 60000);
         EXPECT_THAT(rig.reports, ElementsAre(c.report)) << c.unpluggedAt;
-        expectSessionEndedByAVanishedStick(rig);
+        expectSessionEndedByAVanishedStick(rig.form);
 
         rig.modem.unplugged = false;
         rig.form.Button1.click();
@@ -262,7 +249,7 @@ TEST(VanishedStick, InTheMiddleOfStartGivesOneReport) {
     rig.form.dispatcher.run([&] { rig.form.Button1.click(); }); // as the window's click does
     rig.loop.runFor(5 * 60000);
     EXPECT_THAT(rig.reports, ElementsAre("WriteFile function failed (win error code: 31)"));
-    expectSessionEndedByAVanishedStick(rig);
+    expectSessionEndedByAVanishedStick(rig.form);
 
     rig.form.Exit1.click(); // "Выход" still ends the program, the settings saved
     EXPECT_TRUE(rig.loop.quitRequested());

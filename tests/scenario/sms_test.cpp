@@ -9,6 +9,7 @@ namespace {
 using sim::SimulatedModem;
 using test_support::ModemRig;
 using test_support::StickRig;
+using test_support::pullOutAroundAClick;
 using ::testing::ElementsAre;
 
 // What the stick's three stored messages look like in their balloons: a Russian text in
@@ -159,6 +160,25 @@ TEST_F(Sms, TheProgramAskedToEndLeavesTheReadingInsideTheBalloonsWait) {
     EXPECT_THAT(rig.commandsSince(before), ElementsAre("AT+CPMS=\"SM\"", "AT+CMGR=0"));
     EXPECT_THAT(balloons(), ElementsAre(kStoredBalloons[0]));
     EXPECT_FALSE(form.smsReading);
+}
+
+// STOP inside a reading ends it: the questions left are not written to the closed port, where
+// each would only fail with a report.
+TEST_F(Sms, StopInsideAReadingEndsItWithoutAReport) {
+    rig.loop.at(rig.loop.now() + 2000, [&] { form.dispatcher.run([&] { form.Button3.click(); }); });
+    read();
+    EXPECT_THAT(balloons(), ElementsAre(kStoredBalloons[0]));
+    EXPECT_TRUE(rig.reports.empty());
+    EXPECT_FALSE(form.smsReading || form.Timer6.enabled());
+}
+
+// The stick pulled out during a reading: before the count is asked for, while the first
+// message is shown (the next question fails), or in the last one's balloon (a refresh meets
+// it). One report, and the reading is over.
+TEST(SmsVanishedStick, EndsTheReadingAndTheSessionWithOneReport) {
+    for (std::int64_t unpluggedAfter : {-1, 2000, 25000})
+        pullOutAroundAClick(unpluggedAfter, &TForm1::N11,
+                            [](const TForm1& f) { EXPECT_FALSE(f.smsReading || f.Timer6.enabled()); });
 }
 
 } // namespace

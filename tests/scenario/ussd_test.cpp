@@ -8,6 +8,7 @@ namespace {
 
 using sim::SimulatedModem;
 using test_support::StickRig;
+using test_support::pullOutAroundAClick;
 using ::testing::ElementsAre;
 
 // A running session with the stick's answers 2 s after each request.
@@ -190,6 +191,13 @@ TEST(UssdField, TheKeyFilterAndTheHint) {
     rig.form.Edit2MouseMove();
     EXPECT_TRUE(field.hintShown());
     EXPECT_EQ(toUtf8(field.hint), "Пример: *100#");
+}
+
+// The stick pulled out before a request is written, or while its answer is awaited (the signal
+// refresh the poll gave back meets it): one report, and the poll is over.
+TEST(UssdVanishedStick, EndsThePollAndTheSessionWithOneReport) {
+    for (std::int64_t unpluggedAfter : {-1, 1000})
+        pullOutAroundAClick(unpluggedAfter, &TForm1::N5, [](const TForm1& f) { EXPECT_FALSE(f.Timer3.enabled()); });
 }
 
 } // namespace

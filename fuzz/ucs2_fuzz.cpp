@@ -1,0 +1,52 @@
+// Ucs2HexToAnsi (and Ucs2CodeToAnsi through it) over any text: one character per group of four,
+// a group that is no hex number gives 0, and a Russian or printable ASCII text written as
+// UCS-2 hex in either case reads back as it was.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/text.h"
+#include "modem/ussd.h"
+
+namespace {
+
+using namespace korvelin;
+
+bool isHexGroup(std::string_view group) {
+    return group.size() == 4 && group.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// The characters a network's UCS-2 answer carries that the code page holds one to one.
+bool roundTrips(char32_t cp) { return (cp >= 0x20 && cp <= 0x7E) || (cp >= 0x410 && cp <= 0x44F) || cp == 0x451; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string hex(reinterpret_cast<const char*>(data), size);
+    const std::string text = Ucs2HexToAnsi(hex);
+    if (text.size() != hex.size() / 4) std::abort();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view group = std::string_view(hex).substr(4 * i, 4);
+        if (!isHexGroup(group)) {
+            if (text[i] != 0) std::abort();
+            continue;
+        }
+        const auto cp = static_cast<char32_t>(std::strtoul(std::string(group).c_str(), nullptr, 16));
+        if (roundTrips(cp) && text[i] != ansiByteOf(cp)) std::abort();
+    }
+
+    // The same bytes read as a Windows-1251 text, written the way a modem writes it: each
+    // character that round-trips, upper- or lower-case hex as the byte's low bit says.
+    std::string original;
+    std::string written;
+    static const char* digits[] = {"0123456789ABCDEF", "0123456789abcdef"};
+    for (std::size_t i = 0; i < size; ++i) {
+        const char32_t cp = unicodeOf(static_cast<char>(data[i]));
+        if (!roundTrips(cp)) continue;
+        original += static_cast<char>(data[i]);
+        for (int shift = 12; shift >= 0; shift -= 4) written += digits[data[i] & 1][(cp >> shift) & 0xF];
+    }
+    if (Ucs2HexToAnsi(written) != original) std::abort();
+    if (!original.empty() && (!isUcs2Hex(written) || decodeIfUcs2(written) != original)) std::abort();
+    return 0;
+}
