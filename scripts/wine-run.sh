@@ -29,11 +29,14 @@ fi
 "$(dirname "$wine")/wineserver" 2>"$WINEPREFIX/wineserver.log" || true
 
 # Two COM ports joined like a null-modem cable, for the serial tests: a pair of ptys linked
-# into the prefix, where Wine looks COMn up (dosdevices/comn).
+# into the prefix, where Wine looks COMn up (dosdevices/comn). A third name, when given, is a
+# port whose device is no serial line (/dev/null).
 if [ -n "${KORVELIN_WINE_COM_PAIR:-}" ]; then
-  read -r first second <<<"${KORVELIN_WINE_COM_PAIR,,}"
+  read -r first second third <<<"${KORVELIN_WINE_COM_PAIR,,}"
   links=("$WINEPREFIX/dosdevices/$first" "$WINEPREFIX/dosdevices/$second")
+  [ -n "$third" ] && links+=("$WINEPREFIX/dosdevices/$third")
   rm -f "${links[@]}"
+  [ -n "$third" ] && ln -s /dev/null "${links[2]}"
   socat "pty,raw,echo=0,link=${links[0]}" "pty,raw,echo=0,link=${links[1]}" &
   socat_pid=$!
   trap 'kill "$socat_pid" 2>/dev/null; rm -f "${links[@]}"' EXIT

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/win32/wide_text.h"
 
 namespace korvelin::win32 {
@@ -15,10 +17,14 @@ HANDLE openLine(const std::string& devicePath) {
                        FILE_FLAG_OVERLAPPED, nullptr);
 }
 
-bool setUpLine(HANDLE line) {
+// Sets the line up; where it fails, the setting the driver refused.
+std::optional<SerialDevice::OpenStage> setUpLine(HANDLE line) {
+    using Stage = SerialDevice::OpenStage;
+    constexpr DWORD kQueueBytes = 4096;
+    if (!SetupComm(line, kQueueBytes, kQueueBytes)) return Stage::QueueSizes;
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(line, &dcb)) return false;
+    if (!GetCommState(line, &dcb)) return Stage::LineSettings;
     dcb.BaudRate = CBR_115200;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
@@ -33,12 +39,14 @@ bool setUpLine(HANDLE line) {
     dcb.fInX = FALSE;
     dcb.fDsrSensitivity = FALSE;
     dcb.fAbortOnError = FALSE;
-    if (!SetCommState(line, &dcb)) return false;
+    if (!SetCommState(line, &dcb)) return Stage::LineSettings;
     // A read returns at once with what has arrived; the reader waits for the receive event.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.WriteTotalTimeoutConstant = kWriteBoundMs;
-    return SetCommTimeouts(line, &timeouts) && PurgeComm(line, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    if (!SetCommTimeouts(line, &timeouts)) return Stage::Timeouts;
+    if (!PurgeComm(line, PURGE_RXCLEAR | PURGE_TXCLEAR)) return Stage::Device;
+    return std::nullopt;
 }
 
 } // namespace
@@ -47,9 +55,11 @@ Win32SerialDevice::~Win32SerialDevice() { close(); }
 
 int Win32SerialDevice::open(const std::string& portName) {
     if (isOpen()) return 0;
+    failedStage_ = OpenStage::Device;
     HANDLE line = openLine("\\\\.\\" + portName);
     if (line == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-    if (!setUpLine(line)) {
+    if (const std::optional<OpenStage> refused = setUpLine(line)) {
+        failedStage_ = *refused;
         const DWORD error = GetLastError();
         CloseHandle(line);
         return static_cast<int>(error);

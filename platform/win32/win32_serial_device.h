@@ -22,6 +22,7 @@ public:
     Win32SerialDevice& operator=(const Win32SerialDevice&) = delete;
 
     int open(const std::string& portName) override;
+    OpenStage failedOpenStage() const override { return failedStage_; }
     void close() override;
     bool isOpen() const override { return handle_ != nullptr; }
     // Gives up after a bound when the line takes nothing (a stick that stopped answering).
@@ -51,6 +52,7 @@ private:
     void* readEvent_ = nullptr; // the reader thread's, for its reads
     std::thread reader_;
     std::shared_ptr<Shared> shared_;
+    OpenStage failedStage_ = OpenStage::Device;
 };
 
 } // namespace korvelin::win32

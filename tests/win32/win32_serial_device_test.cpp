@@ -12,7 +12,7 @@ namespace korvelin::win32 {
 namespace {
 
 // Two COM ports joined like a null-modem cable: scripts/wine-run.sh links a pair of ptys into
-// the Wine prefix when KORVELIN_WINE_COM_PAIR names them.
+// the Wine prefix when KORVELIN_WINE_COM_PAIR names them, and a third name to /dev/null.
 class Win32SerialTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -21,7 +21,7 @@ protected:
             if (std::getenv("CI")) FAIL() << "no COM port pair (KORVELIN_WINE_COM_PAIR)";
             GTEST_SKIP() << "no COM port pair: run through ctest";
         }
-        std::istringstream(pair) >> port >> otherPort;
+        std::istringstream(pair) >> port >> otherPort >> noLinePort;
     }
 
     std::string received(Win32SerialDevice& device, std::size_t count) {
@@ -33,7 +33,7 @@ protected:
     }
 
     Win32MessageLoop loop;
-    std::string port, otherPort;
+    std::string port, otherPort, noLinePort;
     Win32SerialDevice device{loop};
     Win32SerialDevice other{loop};
 };
@@ -63,6 +63,15 @@ TEST_F(Win32SerialTest, PortsAnswerWithTheSystemsErrorNumbers) {
     ASSERT_EQ(device.open(port), 0);
     EXPECT_TRUE(device.isOpen());
     device.close();
+    EXPECT_FALSE(device.isOpen());
+}
+
+// A device that opens but is no serial line refuses the first setting, the driver's queue
+// sizes; the open says which and leaves the port closed.
+TEST_F(Win32SerialTest, ADeviceThatIsNoSerialLineRefusesItsQueueSizes) {
+    ASSERT_FALSE(noLinePort.empty());
+    EXPECT_NE(device.open(noLinePort), 0);
+    EXPECT_EQ(device.failedOpenStage(), SerialDevice::OpenStage::QueueSizes);
     EXPECT_FALSE(device.isOpen());
 }
 
