@@ -53,7 +53,6 @@ void Form1View::buildStatusFrames() {
 
 void Form1View::buildOptionsPane() {
     TForm1& f = form_;
-    const Dispatcher& d = f.dispatcher;
     pages_ = new QTabWidget(this);
     bindCommon(f.sPageControl1, pages_);
     // Nine tabs are far wider than the pane: one row of tight tabs that scrolls with arrow
@@ -64,72 +63,103 @@ void Form1View::buildOptionsPane() {
     tabs->setExpanding(false);
     pages_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
 
-    std::vector<QWidget*> page;
     for (TabSheet* sheet : f.sPageControl1.pages) {
         auto* widget = new QWidget;
         widget->setObjectName(QString::fromStdString(sheet->name()));
         const int index = pages_->addTab(widget, QString());
         observe(*sheet, widget, [this, sheet, index] { pages_->setTabText(index, fromCore(sheet->text())); });
-        page.push_back(widget);
+        pageWidgets_.push_back(widget);
     }
+    pageBuilt_.assign(pageWidgets_.size(), false);
     observe(f.sPageControl1, pages_, [this] {
+        buildPage(form_.sPageControl1.activePage());
         if (pages_->currentIndex() != form_.sPageControl1.activePage())
             pages_->setCurrentIndex(form_.sPageControl1.activePage());
     });
     QObject::connect(pages_, &QTabWidget::currentChanged, pages_, [this](int index) {
+        buildPage(index);
         if (index != form_.sPageControl1.activePage())
             form_.dispatcher.run([this, index] { form_.sPageControl1.setActivePage(index); });
     });
+}
 
-    // "COM порт"
-    put(bindLabel(f.Label10, page[0], d));
-    put(bindEdit(f.Edit8, page[0], d));
-    // "PIN код": the lock buttons share one place
-    put(bindButton(f.Button6, page[1], d));
-    put(bindButton(f.Button7, page[1], d));
-    put(bindEdit(f.Edit6, page[1], d));
-    put(bindButton(f.Button4, page[1], d));
-    put(bindEdit(f.Edit1, page[1], d));
-    // "USSD, APN"
-    put(bindButton(f.Button2, page[2], d));
-    put(bindEdit(f.Edit2, page[2], d));
-    put(bindButton(f.Button5, page[2], d));
-    put(bindComboBox(f.AdvComboBox1, page[2], d));
-    // "Подключение"
-    put(bindLabel(f.Label5, page[3], d));
-    put(bindEdit(f.Edit3, page[3], d));
-    put(bindLabel(f.Label6, page[3], d));
-    put(bindEdit(f.Edit4, page[3], d));
-    put(bindCheckBox(f.CheckBox1, page[3], d));
-    put(bindLabel(f.Label8, page[3], d));
-    put(bindCheckBox(f.CheckBox2, page[3], d));
-    put(bindLabel(f.Label11, page[3], d));
-    // "Стоимость"
-    put(bindLabel(f.Label7, page[4], d));
-    put(bindEdit(f.Edit5, page[4], d));
-    put(bindLabel(f.Label9, page[4], d));
-    put(bindEdit(f.Edit7, page[4], d));
-    // "Расписание"
-    put(bindLabel(f.Label12, page[5], d));
-    put(bindTimePicker(f.sTimeStart, page[5], d));
-    put(bindLabel(f.Label13, page[5], d));
-    put(bindTimePicker(f.sTimeStop, page[5], d));
-    put(bindCheckBox(f.CheckBox3, page[5], d));
-    put(bindLabel(f.Label14, page[5], d));
-    // "Разное"
-    put(bindLabel(f.lbl1, page[6], d, Qt::AlignHCenter));
-    put(bindTrackBar(f.sTrackBar1, page[6], d));
-    put(bindLabel(f.lbl5, page[6], d, Qt::AlignHCenter));
-    // "Девайс"
-    QWidget* device = bindMemo(f.mmo1, page[7]);
-    device->setStyleSheet(QStringLiteral("background: white;"));
-    put(device);
-    // "О Программе"
-    put(bindLabel(f.lbl2, page[8], d, Qt::AlignHCenter));
-    QWidget* about = bindLabel(f.lbl3, page[8], d, Qt::AlignHCenter);
-    static_cast<QLabel*>(about)->setWordWrap(true);
-    put(about);
-    put(bindLabel(f.lbl4, page[8], d, Qt::AlignHCenter));
+void Form1View::buildAllPages() {
+    for (std::size_t i = 0; i < pageWidgets_.size(); ++i) buildPage(static_cast<int>(i));
+}
+
+// A page's controls are made when the page is first shown: most runs never open most pages,
+// and a start holds less memory so.
+void Form1View::buildPage(int index) {
+    if (index < 0 || index >= static_cast<int>(pageWidgets_.size()) || pageBuilt_[index]) return;
+    pageBuilt_[index] = true;
+    TForm1& f = form_;
+    const Dispatcher& d = f.dispatcher;
+    const std::vector<QWidget*>& page = pageWidgets_;
+    switch (index) {
+    case 0: // "COM порт"
+        put(bindLabel(f.Label10, page[0], d));
+        put(bindEdit(f.Edit8, page[0], d));
+        break;
+    case 1: // "PIN код": the lock buttons share one place
+        put(bindButton(f.Button6, page[1], d));
+        put(bindButton(f.Button7, page[1], d));
+        put(bindEdit(f.Edit6, page[1], d));
+        put(bindButton(f.Button4, page[1], d));
+        put(bindEdit(f.Edit1, page[1], d));
+        break;
+    case 2: // "USSD, APN"
+        put(bindButton(f.Button2, page[2], d));
+        put(bindEdit(f.Edit2, page[2], d));
+        put(bindButton(f.Button5, page[2], d));
+        put(bindComboBox(f.AdvComboBox1, page[2], d));
+        break;
+    case 3: // "Подключение"
+        put(bindLabel(f.Label5, page[3], d));
+        put(bindEdit(f.Edit3, page[3], d));
+        put(bindLabel(f.Label6, page[3], d));
+        put(bindEdit(f.Edit4, page[3], d));
+        put(bindCheckBox(f.CheckBox1, page[3], d));
+        put(bindLabel(f.Label8, page[3], d));
+        put(bindCheckBox(f.CheckBox2, page[3], d));
+        put(bindLabel(f.Label11, page[3], d));
+        break;
+    case 4: // "Стоимость"
+        put(bindLabel(f.Label7, page[4], d));
+        put(bindEdit(f.Edit5, page[4], d));
+        put(bindLabel(f.Label9, page[4], d));
+        put(bindEdit(f.Edit7, page[4], d));
+        break;
+    case 5: // "Расписание"
+        put(bindLabel(f.Label12, page[5], d));
+        put(bindTimePicker(f.sTimeStart, page[5], d));
+        put(bindLabel(f.Label13, page[5], d));
+        put(bindTimePicker(f.sTimeStop, page[5], d));
+        put(bindCheckBox(f.CheckBox3, page[5], d));
+        put(bindLabel(f.Label14, page[5], d));
+        break;
+    case 6: // "Разное"
+        put(bindLabel(f.lbl1, page[6], d, Qt::AlignHCenter));
+        put(bindTrackBar(f.sTrackBar1, page[6], d));
+        put(bindLabel(f.lbl5, page[6], d, Qt::AlignHCenter));
+        break;
+    case 7: { // "Девайс"
+        QWidget* device = bindMemo(f.mmo1, page[7]);
+        device->setStyleSheet(QStringLiteral("background: white;"));
+        put(device);
+        break;
+    }
+    case 8: { // "О Программе"
+        put(bindLabel(f.lbl2, page[8], d, Qt::AlignHCenter));
+        QWidget* about = bindLabel(f.lbl3, page[8], d, Qt::AlignHCenter);
+        static_cast<QLabel*>(about)->setWordWrap(true);
+        put(about);
+        put(bindLabel(f.lbl4, page[8], d, Qt::AlignHCenter));
+        break;
+    }
+    default:
+        break;
+    }
+    if (appliedFontScale_ > 0) applyControlFonts(appliedFontScale_);
 }
 
 // The controls that only hold state shared by several parts of the program; never shown.
@@ -149,6 +179,11 @@ void Form1View::applyFonts() {
     setFont(designFont("Tahoma", kForm1FontPixels));
     const QFont childFont = designFont("Tahoma", kForm1FontPixels * scale); // looked up once for all
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(childFont);
+    applyControlFonts(scale);
+}
+
+// The controls with a design font of their own, among those made so far.
+void Form1View::applyControlFonts(int scale) {
     for (const FontChoice& choice : kForm1Fonts) {
         if (auto* widget = findChild<QWidget*>(QString::fromLatin1(choice.control.data(), choice.control.size())))
             widget->setFont(designFont(choice.family, choice.pixels * scale, choice.bold));

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "app/form1.h"
 
 class QTabWidget;
@@ -15,6 +17,8 @@ namespace korvelin {
 class Form1View : public QWidget {
 public:
     explicit Form1View(TForm1& form);
+    // Makes the controls of the pages not shown yet (pages get theirs when first shown).
+    void buildAllPages();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -23,12 +27,16 @@ protected:
 private:
     void buildStatusFrames();
     void buildOptionsPane();
+    void buildPage(int index);
     void buildHiddenControls();
     void bindWindow();
     void applyFonts();
+    void applyControlFonts(int scale);
 
     TForm1& form_;
     QTabWidget* pages_ = nullptr;
+    std::vector<QWidget*> pageWidgets_;
+    std::vector<bool> pageBuilt_;
     bool placed_ = false;
     int focusRequests_ = 0;
     int minimizeRequests_ = 0;

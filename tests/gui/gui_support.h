@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "platform/qt/form1_view.h"
+
 // Skips a test that needs the real keyboard and mouse (an X display driven by xdotool) where
 // there are none; on CI, where every tool is installed, a missing xdotool is a fault of the set-up.
 #define KORVELIN_REQUIRE_X11_AND_XDOTOOL()                                                      \
@@ -57,6 +59,7 @@ inline void saveArtefact(QWidget& widget, const QString& name) {
 // The view's widget of that object name, of that type.
 template <class W = QWidget>
 W* child(QWidget& root, const char* name) {
+    if (auto* window = dynamic_cast<Form1View*>(&root)) window->buildAllPages();
     W* widget = root.findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;

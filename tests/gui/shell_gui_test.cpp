@@ -304,6 +304,26 @@ TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A page's controls are made when it is first shown, already in step with the model; the
+// page the window starts on has its own from the start.
+TEST_F(GuiTest, APageGetsItsControlsWhenFirstShown) {
+    form.Edit8.setText("COM7");
+    Form1View view(form);
+    ASSERT_EQ(form.sPageControl1.activePage(), 1);
+    EXPECT_NE(view.findChild<QWidget*>("Edit1"), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>("Edit8"), nullptr);
+    form.sPageControl1.setActivePage(0);
+    auto* port = view.findChild<QLineEdit*>("Edit8");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->text(), "COM7");
+    // A page first shown after the window takes the design font its controls ask for.
+    form.Form1.setVisible(true);
+    form.sPageControl1.setActivePage(8);
+    auto* title = view.findChild<QLabel*>("lbl2");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->font().bold());
+}
+
 // The PIN fields and the password field never show what was typed; the other fields do.
 TEST_F(GuiTest, TheSecretFieldsShowNoText) {
     Form1View view(form);
