@@ -2,7 +2,6 @@
 // caret (or selection) as the field has them, with the locale's separator.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "app/form1.h"
@@ -40,10 +39,7 @@ TEST_F(AmountFieldGuiTest, ThePriceFieldJudgesEachKeyByTheCaretAndTheSelection) 
     auto* edit = child<QLineEdit>(view, "Edit5");
     ASSERT_TRUE(edit);
     const auto type = [edit](const char* keys) {
-        for (const char* k = keys; *k; ++k) {
-            QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(*k)));
-            QCoreApplication::sendEvent(edit, &event);
-        }
+        for (const char* k = keys; *k; ++k) test_support::pressKey(edit, Qt::Key_unknown, QString(QChar(*k)));
     };
     type("5.123");
     EXPECT_EQ(form.Edit5.text(), "5,12");

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -54,6 +55,15 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
 inline void saveArtefact(QWidget& widget, const QString& name) {
     QDir().mkpath("gui-artefacts");
     EXPECT_TRUE(widget.grab().save("gui-artefacts/" + name + ".png"));
+}
+
+// A key pressed and released on `target`, as the keyboard would send it; `text` is what the key
+// types (empty for keys that type nothing).
+inline void pressKey(QWidget* target, int key, const QString& text = {}, Qt::KeyboardModifiers held = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, held, text);
+    QCoreApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, held, text);
+    QCoreApplication::sendEvent(target, &up);
 }
 
 // The view's widget of that object name, of that type.

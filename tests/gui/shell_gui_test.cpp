@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -343,8 +342,7 @@ TEST_F(GuiTest, ThePortFieldFiltersTypedCharactersOnly) {
     auto* edit = child<QLineEdit>(view, "Edit8");
     ASSERT_TRUE(edit);
     const auto press = [edit](int key, const QString& text, Qt::KeyboardModifiers held = Qt::NoModifier) {
-        QKeyEvent event(QEvent::KeyPress, key, held, text);
-        QCoreApplication::sendEvent(edit, &event);
+        test_support::pressKey(edit, key, text, held);
     };
     QApplication::clipboard()->setText("COM77");
     press(Qt::Key_C, "C");
@@ -375,12 +373,7 @@ TEST_F(GuiTest, TheTimePickersEditHoursMinutesAndSecondsWithKeysAndArrows) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->text(), "00:00:00");
     EXPECT_FALSE(child(view, "CheckBox3")->isEnabled());
-    const auto press = [picker](int key, const QString& text = {}) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(picker, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(picker, &up);
-    };
+    const auto press = [picker](int key, const QString& text = {}) { test_support::pressKey(picker, key, text); };
     picker->setFocus();
     picker->setSelectedSection(QDateTimeEdit::HourSection);
     press(Qt::Key_1, "1");

@@ -3,7 +3,6 @@
 // as the desktop is given them.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -52,10 +51,7 @@ TEST(UssdFieldGui, EnterSendsTheFilteredCodeAndTheHintWaitsForTheMouse) {
     QCoreApplication::sendEvent(edit, &move);
     EXPECT_EQ(edit->toolTip(), QString::fromUtf8("Пример: *100#"));
 
-    const auto press = [edit](int key, const QString& text) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(edit, &event);
-    };
+    const auto press = [edit](int key, const QString& text) { test_support::pressKey(edit, key, text); };
     for (QChar c : QStringLiteral("*1a0;0#")) press(c.unicode(), QString(c));
     EXPECT_EQ(form.Edit2.text(), "*100#");
     press(Qt::Key_Return, "\r");
