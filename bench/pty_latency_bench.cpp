@@ -1,8 +1,8 @@
 // How soon a byte from the modem reaches the reply buffer (Memo1) while the program waits in
 // DelayWithMessages: the real serial port (QSerialPort through the ports folder) on a pty, the
 // Qt message loop, the receive event. A thread writes one byte on the pty's master side at a
-// random moment of a 150 ms wait; the time is from that write to the change of Memo1. The
-// wait's 10 ms slices are the budget.
+// random moment of a 150 ms wait; the time is from that write to the change of Memo1. A slice
+// of the wait is 10 ms at most, which is the budget; a message ends it sooner.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

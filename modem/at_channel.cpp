@@ -28,8 +28,7 @@ void DelayWithMessages(MessageLoop& loop, std::int32_t ms) {
     const std::uint32_t start = loop.tickCount();
     for (;;) {
         const std::uint32_t now = loop.tickCount();
-        loop.sleep(10);
-        loop.processMessages();
+        loop.waitForMessages(10);
         const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint32_t>(now - start));
         if (elapsed >= static_cast<std::int64_t>(ms)) return;
     }

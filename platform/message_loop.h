@@ -34,6 +34,13 @@ public:
     virtual void sleep(int ms) = 0;
     // Runs every pending message: due timers, receive events, user input, posted work.
     virtual void processMessages() = 0;
+    // One slice of a wait that keeps the program responsive: up to ms, then every pending
+    // message. A realisation that can wait for a message returns as soon as one has been run,
+    // so that a reply is handled when it arrives rather than at the slice's end.
+    virtual void waitForMessages(int ms) {
+        sleep(ms);
+        processMessages();
+    }
     // Hands work to the user-interface thread; safe to call from any thread.
     virtual void post(std::function<void()> work) = 0;
     virtual std::unique_ptr<LoopTimer> createTimer(std::function<void()> onTick) = 0;

@@ -57,6 +57,16 @@ void QtMessageLoop::sleep(int ms) {
 
 void QtMessageLoop::processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// The timer only bounds the wait: its tick wakes the loop when nothing else does.
+void QtMessageLoop::waitForMessages(int ms) {
+    QTimer deadline;
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setSingleShot(true);
+    deadline.start(ms > 0 ? ms : 0);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void QtMessageLoop::post(std::function<void()> work) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }

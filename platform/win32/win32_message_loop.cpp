@@ -91,6 +91,12 @@ void Win32MessageLoop::processMessages() {
     }
 }
 
+// MWMO_INPUTAVAILABLE: a message already queued, not only one that arrives later, ends the wait.
+void Win32MessageLoop::waitForMessages(int ms) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms > 0 ? ms : 0), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    processMessages();
+}
+
 void Win32MessageLoop::post(std::function<void()> work) {
     {
         std::lock_guard lock(postedMutex_);

@@ -26,6 +26,7 @@ public:
     LocalTime localTime() const override;
     void sleep(int ms) override;
     void processMessages() override;
+    void waitForMessages(int ms) override;
     void post(std::function<void()> work) override;
     std::unique_ptr<LoopTimer> createTimer(std::function<void()> onTick) override;
     void quit() override;

@@ -54,7 +54,7 @@ TEST(PinEntry, ARightOrWrongPinTypedAndEnteredWithEnter) {
         EXPECT_EQ(sent[1], "AT+CPIN?");
         EXPECT_EQ(rig.stick.simState() == SimulatedModem::SimState::Ready, right);
         EXPECT_EQ(rig.lastBalloon(), c.balloon);
-        if (!c.started) EXPECT_EQ(rig.form.Memo2.text(), right ? "READY" : "SIM PIN");
+        if (!c.started) { EXPECT_EQ(rig.form.Memo2.text(), right ? "READY" : "SIM PIN"); }
         EXPECT_EQ(rig.form.Button4.enabled(), !right);
         EXPECT_EQ(rig.form.Edit1.enabled(), !right);
         EXPECT_EQ(rig.form.Button6.enabled(), right);
@@ -66,9 +66,9 @@ TEST(PinEntry, ARightOrWrongPinTypedAndEnteredWithEnter) {
         // Started with the system, a right PIN collapses the window and presses START at once.
         EXPECT_EQ(std::count(sent.begin(), sent.end(), kInitLine) == 1, c.started);
         EXPECT_EQ(rig.form.Button3.visible(), c.started);
-        if (right && !c.started) EXPECT_TRUE(rig.form.Button1.enabled());
-        if (c.started) EXPECT_EQ(rig.form.Form1.clientHeight(), TForm1::kCompactHeight);
-        if (!right) EXPECT_FALSE(rig.form.Button1.enabled());
+        if (right && !c.started) { EXPECT_TRUE(rig.form.Button1.enabled()); }
+        if (c.started) { EXPECT_EQ(rig.form.Form1.clientHeight(), TForm1::kCompactHeight); }
+        if (!right) { EXPECT_FALSE(rig.form.Button1.enabled()); }
         EXPECT_GE(rig.loop.now() - pressed, 3500); // 3 s for the PIN, then one state query
         EXPECT_TRUE(rig.reports.empty());
     }
