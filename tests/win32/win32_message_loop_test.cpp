@@ -9,6 +9,7 @@
 #include "modem/at_channel.h"
 #include "platform/win32/win32_message_loop.h"
 #include "tests/win32/pump.h"
+#include "tests/wait_slice.h"
 
 namespace korvelin::win32 {
 namespace {
@@ -34,21 +35,9 @@ TEST(Win32MessageLoop, PostedWorkRunsOnTheLoopsThreadInOrderWhenItPumps) {
     EXPECT_THAT(threads, ElementsAre(uiThread, uiThread, uiThread));
 }
 
-// A slice of a wait ends with the first message rather than at its end: a reply is read when
-// it comes. The slice here is a minute, so only a wait that ends early returns inside it.
 TEST(Win32MessageLoop, ASliceOfAWaitEndsWhenAMessageHasRun) {
     Win32MessageLoop loop;
-    constexpr int kMinute = 60'000;
-    bool ran = false;
-    std::thread other([&] {
-        Sleep(20); // after the wait has begun
-        loop.post([&] { ran = true; });
-    });
-    const std::uint32_t start = loop.tickCount();
-    while (!ran && loop.tickCount() - start < kMinute) loop.waitForMessages(kMinute);
-    other.join();
-    EXPECT_TRUE(ran);
-    EXPECT_LT(loop.tickCount() - start, static_cast<std::uint32_t>(kMinute));
+    test_support::expectASliceOfAWaitEndsWhenAMessageHasRun(loop);
 }
 
 // A handler that waits with messages (as the core's modem waits do) keeps receiving its own
