@@ -176,13 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < first.size(); ++i)
         if (second[i].tty != first[i].tty || second[i].comName != first[i].comName) std::abort();
 
-    // The registry's view of it: one key per interface in its class, each with its name.
-    const auto view = hardware.view();
+    // The registry's view of that look (a view asks the hardware again at every question, which
+    // would only be the same look again): one key per interface in its class, each with its name.
+    const DeviceClassesView view([&first] { return SysfsDeviceClasses::shown(first); });
     std::size_t shown = 0;
     for (const char* cls : {SysfsDeviceClasses::kPortsClass, SysfsDeviceClasses::kModemClass})
-        for (const std::string& key : view->subkeyNames(cls)) {
+        for (const std::string& key : view.subkeyNames(cls)) {
             RegistryValue value;
-            if (!view->value(std::string(cls) + "\\" + key, "DriverDesc", value)) std::abort();
+            if (!view.value(std::string(cls) + "\\" + key, "DriverDesc", value)) std::abort();
             ++shown;
         }
     if (shown != first.size()) std::abort();

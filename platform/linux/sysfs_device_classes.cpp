@@ -153,13 +153,14 @@ std::vector<SysfsDeviceClasses::UsbId> SysfsDeviceClasses::knownSticks() {
     return ids;
 }
 
+std::vector<DeviceClassesView::Interface> SysfsDeviceClasses::shown(const std::vector<Interface>& found) {
+    std::vector<DeviceClassesView::Interface> interfaces;
+    for (const Interface& i : found) interfaces.push_back({i.modemClass, i.driverDesc, i.comName});
+    return interfaces;
+}
+
 std::shared_ptr<DeviceClassesView> SysfsDeviceClasses::view() const {
-    return std::make_shared<DeviceClassesView>([paths = paths_] {
-        std::vector<DeviceClassesView::Interface> shown;
-        for (const Interface& i : SysfsDeviceClasses(paths).scan())
-            shown.push_back({i.modemClass, i.driverDesc, i.comName});
-        return shown;
-    });
+    return std::make_shared<DeviceClassesView>([paths = paths_] { return shown(SysfsDeviceClasses(paths).scan()); });
 }
 
 } // namespace korvelin

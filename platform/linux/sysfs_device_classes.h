@@ -45,6 +45,8 @@ public:
 
     // The device classes over scan(), to mount at DeviceClassesView::kMountPoint.
     std::shared_ptr<DeviceClassesView> view() const;
+    // What the view shows of the interfaces of one scan.
+    static std::vector<DeviceClassesView::Interface> shown(const std::vector<Interface>& found);
 
     // The USB vendor and product ids of the known sticks in modem mode, each once, in the
     // table's order (the installed udev rule keeps ModemManager off exactly these).
