@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the fuzzers long: each for SECONDS (default 3600), or until it has run RUNS inputs when
-# RUNS is set, one after the other, over its seed corpus plus what earlier runs found (kept in
-# build-sanitize/fuzz/corpus/). Findings are written to build-sanitize/fuzz/ as crash-* files, each
-# worker's output to build-sanitize/fuzz/NAME.N.log.
+# Runs the fuzzers long: each for SECONDS_EACH seconds (default 3600), or until it has run RUNS
+# inputs when RUNS is set, one after the other, over its seed corpus plus what earlier runs found
+# (kept in build-sanitize/fuzz/corpus/). Findings are written to build-sanitize/fuzz/ as crash-*
+# files, each worker's output to build-sanitize/fuzz/NAME.N.log.
 #   scripts/fuzz.sh                    every fuzzer for an hour
 #   SECONDS_EACH=600 scripts/fuzz.sh reg_text sysfs_view
 #   RUNS=10000000 scripts/fuzz.sh      every fuzzer for ten million inputs
@@ -26,17 +26,17 @@ for name in "${names[@]}"; do
   limit=(-max_total_time="$seconds")
   echo "== $name"
   start=$(date +%s)
-  jobs=${JOBS:-1}
-  [ -n "${RUNS:-}" ] && limit=(-runs="$(( (RUNS + jobs - 1) / jobs ))")
+  workers=${JOBS:-1}
+  [ -n "${RUNS:-}" ] && limit=(-runs="$(( (RUNS + workers - 1) / workers ))")
   # Workers share the corpus folder: each takes up what the others find.
-  for job in $(seq "$jobs"); do
+  for job in $(seq "$workers"); do
     build-sanitize/fuzz/${name}_fuzz "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix=build-sanitize/fuzz/ "$found" "fuzz/corpus/$name" > "build-sanitize/fuzz/$name.$job.log" 2>&1 &
   done
-  for job in $(seq "$jobs"); do
+  for job in $(seq "$workers"); do
     wait -n || status=1
   done
-  for job in $(seq "$jobs"); do
+  for job in $(seq "$workers"); do
     grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY|Test unit written" \
       "build-sanitize/fuzz/$name.$job.log" || :
   done
