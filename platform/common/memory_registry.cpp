@@ -88,6 +88,7 @@ private:
 std::unique_ptr<RegistryKey> MemoryRegistry::openKey(RegistryRoot root, const std::string& path,
                                                      std::uint32_t access, bool create) {
     KeyPath parts = splitKeyPath(path);
+    if (parts.size() > kMaxKeyDepth) return nullptr;
     if ((access & kWriteRights) && !writable(root, parts)) return nullptr;
     if (!exists(root, parts)) {
         if (!create || !writable(root, parts)) return nullptr;

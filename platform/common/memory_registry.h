@@ -46,6 +46,9 @@ public:
 };
 
 using KeyPath = std::vector<std::string>;
+// Windows keeps a registry tree at most this many keys deep; a deeper path is refused, and in
+// a settings file it is damage.
+constexpr std::size_t kMaxKeyDepth = 512;
 // "Software\Korvelin\" gives {"Software", "Korvelin"}: empty parts are dropped.
 KeyPath splitKeyPath(std::string_view path);
 std::string joinKeyPath(const KeyPath& path);

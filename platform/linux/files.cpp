@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,21 +27,39 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr std::size_t kTemporaryDigits = 8;
+
 // A new file beside `path` that no other writer has open: two saves at once (a second
 // instance, another host sharing the home folder) each write their own copy, and the last
-// rename wins whole. Made with `mode` under the umask, as the file itself would be.
+// rename wins whole. Made with `mode` under the umask, as the file itself would be. The
+// writer holds a lock on it until it is renamed or removed, which tells a copy being written
+// from one a killed writer left (removeStaleTemporaries).
 int createTemporary(const std::string& path, int mode, std::string& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint32_t bits = 0;
         if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
             bits = static_cast<std::uint32_t>(::getpid()) * 100u + static_cast<std::uint32_t>(attempt);
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%08x", bits);
+        std::snprintf(suffix, sizeof suffix, "%s%08x", kTemporaryMark, bits);
         temporary = path + suffix;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fd;
+        // A cleaner may have taken the new file for a dead writer's before the lock was on it.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
     }
     return -1;
+}
+
+bool isTemporaryOf(std::string_view entry, std::string_view base) {
+    if (entry.size() != base.size() + sizeof kTemporaryMark - 1 + kTemporaryDigits) return false;
+    if (!entry.starts_with(base) || entry.substr(base.size(), sizeof kTemporaryMark - 1) != kTemporaryMark)
+        return false;
+    const std::string_view digits = entry.substr(entry.size() - kTemporaryDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 } // namespace
@@ -116,6 +137,29 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, i
     // that, so it does not turn the write into a failure.
     syncFolder(folder);
     return true;
+}
+
+int removeStaleTemporaries(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const std::string base = path.substr(path.rfind('/') + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, base)) continue;
+        const std::string name = folder + "/" + entry->d_name;
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Only a plain file of this user's that no writer holds: its writer has died.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    if (removed > 0) syncFolder(folder);
+    return removed;
 }
 
 } // namespace korvelin

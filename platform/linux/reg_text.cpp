@@ -221,8 +221,9 @@ RegistryNode* parseKey(std::string_view path, RegistryTrees& trees) {
     RegistryNode* node = nullptr;
     if (sameRegistryName(rootName, kCurrentUser)) node = &trees.currentUser;
     if (sameRegistryName(rootName, kLocalMachine)) node = &trees.localMachine;
-    if (!node) return nullptr;
-    for (const auto& part : splitKeyPath(path.substr(slash))) node = &node->subkeys[ansi(part)];
+    const KeyPath parts = splitKeyPath(path.substr(slash));
+    if (!node || parts.size() > kMaxKeyDepth) return nullptr;
+    for (const auto& part : parts) node = &node->subkeys[ansi(part)];
     return node;
 }
 

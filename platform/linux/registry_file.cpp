@@ -36,6 +36,7 @@ FileRegistry::FileRegistry(std::string folder) : path_(std::move(folder) + "/reg
 std::string FileRegistry::defaultFolder(const std::string& name) { return xdgConfigHome() + "/" + name; }
 
 void FileRegistry::load() {
+    removeStaleTemporaries(path_);
     std::string text;
     const FileRead read = readWholeFile(path_, text);
     if (read == FileRead::Missing) return;

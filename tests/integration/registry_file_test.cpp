@@ -6,6 +6,8 @@
 #include <csignal>
 #include <functional>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -188,7 +190,14 @@ TEST(RegistryFile, AFileThatDoesNotParseIsKeptAsideAndTheStoreStartsEmpty) {
         "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"bad \\q escape\"\n",
         "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\x]\n\"a\"=hex(2):41\n",
     };
-    for (const char* text : damaged) {
+    // A key deeper than a registry can hold: writing such a tree back would take a header line
+    // per level, each as long as its path (20 000 levels made a 400 MB file).
+    std::string deep = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER";
+    for (std::size_t level = 0; level <= kMaxKeyDepth; ++level) deep += "\\k";
+    deep += "]\n";
+    std::vector<std::string> texts(std::begin(damaged), std::end(damaged));
+    texts.push_back(deep);
+    for (const std::string& text : texts) {
         TempFolder folder;
         writeFile(folder.file(), text);
         FileRegistry r(folder.path);
@@ -270,7 +279,8 @@ TEST(RegistryFile, AWriterStoppedBeforeTheRenameLeavesTheOldFileWhole) {
     SettingsStore store(&r, nullptr);
     EXPECT_EQ(store.readText(kSettingsSection, "USSD", ""), "*100#");
     store.writeText(kSettingsSection, "USSD", "*105#");
-    EXPECT_EQ(filesIn(folder.path), files); // the copy could be a live writer's: left alone
+    // The writer that left the copy is gone, so the start removed it.
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
     EXPECT_EQ(FileRegistry(folder.path).trees(), r.trees());
 }
 
@@ -363,6 +373,43 @@ TEST(RegistryFile, ADiscFullAtSaveKeepsTheOldFileWholeAndReportsTheError) {
     EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"}); // no copy left
 }
 
+// The deepest key a registry holds reads and is written back; one level more is refused.
+TEST(RegistryFile, AKeyAsDeepAsARegistryHoldsComesBackAndADeeperOneIsRefused) {
+    TempFolder folder;
+    std::string path = "Software";
+    for (std::size_t level = 1; level < kMaxKeyDepth; ++level) path += "\\k";
+    {
+        FileRegistry r(folder.path);
+        ASSERT_NE(r.openKey(kUser, path, kKeyAllAccess, true), nullptr);
+        EXPECT_EQ(r.openKey(kUser, path + "\\k", kKeyAllAccess, true), nullptr);
+    }
+    FileRegistry again(folder.path);
+    EXPECT_TRUE(again.unreadableKeptAs().empty()) << contentsOf(again.unreadableKeptAs()).substr(0, 300);
+    EXPECT_NE(again.openKey(kUser, path, kKeyRead, false), nullptr);
+}
+
+// Copies that killed writers left beside the file go at the next start; one that a writer
+// still holds, and files that only look alike, stay.
+TEST(RegistryFile, CopiesLeftByKilledWritersAreRemovedAtStart) {
+    TempFolder folder;
+    const std::string held = folder.file() + ".tmp-0000beef";
+    const char* const left[] = {".tmp-00000001", ".tmp-deadbeef"};
+    const char* const alike[] = {".tmp-1", ".tmp-DEADBEEF", ".tmp-0000000g", ".corrupt-20261212-213000"};
+    for (const char* suffix : left) writeFile(folder.file() + suffix, "left");
+    for (const char* suffix : alike) writeFile(folder.file() + suffix, "alike");
+    writeFile(folder.path + "/dialup.ini.tmp-00000001", "another file's");
+    writeFile(held, "being written");
+    const int writer = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    FileRegistry r(folder.path);
+    ::close(writer);
+    std::vector<std::string> expected{"dialup.ini.tmp-00000001", "registry.reg.tmp-0000beef"};
+    for (const char* suffix : alike) expected.push_back(std::string("registry.reg") + suffix);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(folder.path), expected);
+}
+
 // A program killed at any moment of its saves, many times over: the file that is left always
 // reads, and holds each value either as it was or as it was being saved.
 TEST(RegistryFile, KilledDuringSavesTheFileIsAlwaysTheOldOrTheNewOne) {
@@ -409,6 +456,8 @@ TEST(RegistryFile, KilledDuringSavesTheFileIsAlwaysTheOldOrTheNewOne) {
             << "round " << round;
     }
     EXPECT_GT(roundsWithNewText, 0) << "no child got as far as a save";
+    // Each start removed the copy the killed saver left: none piles up.
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"registry.reg"});
 }
 
 } // namespace
