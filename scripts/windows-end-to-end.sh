@@ -41,13 +41,14 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fi
 
 # The stick: the tool prints its pty's path first; the prefix's dosdevices name it COM3.
-XDG_CONFIG_HOME=$scratch "$modem_sim" --port COM3 >"$scratch/modem.out" 2>"$artefacts/modem.log" &
+XDG_CONFIG_HOME=$scratch "$modem_sim" --port COM3 --log "$artefacts/modem-transcript.log" \
+  >"$scratch/modem.out" 2>"$artefacts/modem.log" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$scratch/modem.out" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$scratch/modem.out" ] && break; sleep 0.1; done
 pty=$(head -n1 "$scratch/modem.out")
 [ -e "$pty" ] || { echo "korvelin-modem-sim gave no pty"; exit 1; }
 wine cmd /c exit >/dev/null 2>&1 # makes the prefix on first use
@@ -65,18 +66,41 @@ wine "$build/programs/korvelin.exe" >"$artefacts/korvelin.log" 2>&1 &
 pids+=($!)
 
 failed=0
-check() { "$@" || failed=1; }
+# A step that is not met says what it saw: the windows' controls and the last bytes that went
+# between korvelin.exe and the stick.
+report() {
+  echo "--- controls now"; probe dump
+  echo "--- the stick's last exchanges"; tail -n 12 "$artefacts/modem-transcript.log"
+}
+check() { "$@" || { failed=1; report; }; }
+# Waits, up to a bound generous for a busy machine, until a command succeeds; says what it
+# waited for when it never does.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      echo "after ${seconds} s: $what"
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+# The probe's bound for a control's text, the same for every wait.
+wait_text() { probe wait "$1" "$2" 180; }
 # The device scan found the interface; the SIM check made START usable.
-check probe wait Label1 "ZTE NMEA Device" 60
-check probe wait Edit8 COM3 10
+check wait_text Label1 "ZTE NMEA Device"
+check wait_text Edit8 COM3
 shot started
-for _ in $(seq 100); do probe dump | grep -q $'^Form1.Button1\tshown\tenabled' && break; sleep 0.2; done
+start_usable() { probe dump | grep -q $'^Form1.Button1\tshown\tenabled'; }
+check wait_until 180 "START is not usable" start_usable
 check probe click Button1
 # START's status queries: signal picture, operator, network type, device information.
-check probe wait Label2 Beeline 60
-check probe wait Label3 HSDPA 30
-check probe wait Image5 SIGNAL3 10 # the simulated stick's level 17: three bars
-check probe wait mmo1 "Model: MF626" 30
+check wait_text Label2 Beeline
+check wait_text Label3 HSDPA
+check wait_text Image5 SIGNAL3 # the simulated stick's level 17: three bars
+check wait_text mmo1 "Model: MF626"
 shot session
 probe dump >"$artefacts/controls.txt"
 
@@ -84,13 +108,10 @@ probe dump >"$artefacts/controls.txt"
 # hand the keys to the program, the probe posts the hotkey's message as Windows would.
 expanded() { probe dump | grep -q $'^Form1\tshown\t256x263'; }
 xdotool key alt+1 2>/dev/null
-sleep 1
-if ! expanded; then
-  echo "Alt+1 did not reach the program; its hotkey message is posted instead"
+if ! wait_until 10 "Alt+1 did not reach the program; its hotkey message is posted instead" expanded; then
   probe hotkey 1
-  sleep 1
 fi
-check expanded
+check wait_until 60 "the options pane did not open" expanded
 for page in 0 1 2 3 4 5 6 7 8; do
   check probe page "$page"
   sleep 0.5
@@ -99,9 +120,11 @@ done
 
 # Alt+N shows the traffic window; a drag with the left button moves it by the mouse's travel,
 # an outline following the mouse on the screen until the release.
+traffic_place() { probe dump | sed -n 's/^Form2\tshown\t[0-9x]*\t@\([-0-9]*\),\([-0-9]*\).*/\1 \2/p'; }
+traffic_shown() { [ -n "$(traffic_place)" ]; }
 xdotool key alt+n 2>/dev/null
-sleep 1
-place=$(probe dump | sed -n 's/^Form2\tshown\t[0-9x]*\t@\([-0-9]*\),\([-0-9]*\).*/\1 \2/p')
+wait_until 60 "the traffic window is not shown" traffic_shown
+place=$(traffic_place)
 if [ -z "$place" ]; then
   echo "the traffic window did not come up"; failed=1
 else
@@ -111,20 +134,19 @@ else
   sleep 0.5
   shot traffic-drag
   xdotool mouseup 1
-  sleep 0.5
-  moved=$(probe dump | sed -n 's/^Form2\tshown\t[0-9x]*\t@\([-0-9]*\),\([-0-9]*\).*/\1 \2/p')
-  [ "$moved" = "$((x - 100)) $((y + 192))" ] || { echo "the drag left the traffic window at $moved, not $((x - 100)) $((y + 192))"; failed=1; }
+  dropped() { [ "$(traffic_place)" = "$((x - 100)) $((y + 192))" ]; }
+  wait_until 30 "the drag left the traffic window at $(traffic_place), not $((x - 100)) $((y + 192))" dropped || failed=1
 fi
 
 # A USSD request answered in a balloon from the tray icon.
 check probe page 2
 check probe type Edit2 '*100#'
 check probe click Button2
-check probe wait Memo3 123.45 30
+check wait_text Memo3 123.45
 sleep 4 # Wine shows a balloon once the one before it has had its time
 shot balloon
 # A second start finds the named mutex held and ends at once, showing nothing.
-if timeout 30 "$here/wine-run.sh" "$build/programs/korvelin.exe" >/dev/null 2>&1; then
+if timeout 120 "$here/wine-run.sh" "$build/programs/korvelin.exe" >/dev/null 2>&1; then
   [ "$(probe dump | grep -c $'^Form1\t')" = 1 ] || { echo "a second main window came up"; failed=1; }
 else
   echo "a second korvelin.exe did not end at once"; failed=1
@@ -135,14 +157,13 @@ fi
 tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -n1)
 if [ -n "$tray" ]; then
   eval "$(xdotool getwindowgeometry --shell "$tray")"
+  main_window() { probe dump | grep -q $'^Form1\t'"$1"; }
   check probe close
-  sleep 1
-  probe dump | grep -q $'^Form1\thidden' || { echo "the close button did not hide the window"; failed=1; }
+  check wait_until 60 "the close button did not hide the window" main_window hidden
   xdotool mousemove $((X + 10)) $((Y + 10))
   sleep 0.3
   xdotool click --repeat 2 --delay 80 1
-  sleep 1
-  probe dump | grep -q $'^Form1\tshown' || { echo "a double click on the tray icon did not bring the window back"; failed=1; }
+  check wait_until 60 "a double click on the tray icon did not bring the window back" main_window shown
   xdotool click 3
   sleep 1
   shot tray-menu
@@ -154,8 +175,8 @@ fi
 
 # The session's end runs the program's exit: it saves its settings and ends.
 wine wineboot --end-session >/dev/null 2>&1
-for _ in $(seq 50); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.2; done
-if kill -0 "${pids[-1]}" 2>/dev/null; then echo "korvelin.exe is still running after the session's end"; failed=1; fi
+ended() { ! kill -0 "${pids[-1]}" 2>/dev/null; }
+wait_until 120 "korvelin.exe is still running after the session's end" ended || failed=1
 wine reg query 'HKCU\Software\Korvelin\StrKey' /v COM >"$artefacts/settings.txt" 2>&1
 grep -q 'COM3' "$artefacts/settings.txt" || { echo "the port was not saved at the session's end"; cat "$artefacts/settings.txt"; failed=1; }
 

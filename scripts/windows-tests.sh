@@ -14,7 +14,11 @@ if [ -n "$missing" ]; then
 fi
 # The native windows need a display: a virtual one of their own, so that the keys and the
 # mouse of the end-to-end run never meet a test of the Linux build on the shared display.
-if command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure --timeout 600
-fi
-exec ctest --test-dir "$build" --output-on-failure --timeout 600
+run=(ctest --test-dir "$build" --output-on-failure --timeout 600 "${@:2}")
+command -v xvfb-run >/dev/null && run=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "${run[@]}")
+"${run[@]}"
+status=$?
+# The prefix's server outlives its last program for a while (scripts/wine-run.sh); it goes with
+# the display the run was given.
+WINEPREFIX=$(realpath "$build")/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null
+exit "$status"

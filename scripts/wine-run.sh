@@ -11,22 +11,42 @@ export WINEPREFIX=${WINEPREFIX:-$PWD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko: without them Wine would offer to download them at the first start.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver="$(dirname "$wine")/wineserver"
+
+# Wine's mount manager, a service that each new server session starts a moment after its first
+# program, makes the drives: until it has, GetLogicalDrives and volume queries miss C: (a
+# test that runs first on a new prefix, on a busy machine, sees no drives). A session is ready
+# once a volume query on C: answers; bounded, and a prefix that never gets there says so.
+drives_listed() {
+  LC_ALL=C LANG=C "$wine" cmd /c vol c: 2>/dev/null 9>&- | grep -q "Serial Number"
+}
+wait_for_drives() {
+  for _ in $(seq 60); do
+    drives_listed && return 0
+    sleep 1
+  done
+  echo "wine-run.sh: the prefix $WINEPREFIX lists no drive C: after a minute" >&2
+}
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+# Two tests may start at once: one makes the prefix and starts its server, the other waits.
+# What is started meanwhile must not inherit the lock: the server and Wine's services outlive
+# this script.
+exec 9>"$WINEPREFIX.lock"
+flock 9
 if [ ! -f "$WINEPREFIX/.korvelin-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  # Two tests may start at once: one makes the prefix, the other waits for it.
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.korvelin-ready" ]; then
-    "$wine" wineboot --init >/dev/null 2>&1
-    # Waits until wineboot has written the prefix out.
-    "$(dirname "$wine")/wineserver" -w
-    touch "$WINEPREFIX/.korvelin-ready"
-  fi
-  exec 9>&-
+  "$wine" wineboot --init >/dev/null 2>&1 9>&-
+  # Waits until wineboot has written the prefix out.
+  "$wineserver" -w 9>&-
+  touch "$WINEPREFIX/.korvelin-ready"
 fi
-# The server of the prefix, started here so that what it prints goes to a log of its own
-# rather than into the test's output; one that runs already is kept (and this one ends).
-"$(dirname "$wine")/wineserver" 2>"$WINEPREFIX/wineserver.log" || true
+# The prefix's server, kept for two minutes after its last program so that the steps of a run
+# share one session (and its started services); what it prints goes to a log of its own. One
+# that runs already is kept, and then its session is ready: whoever started it waited.
+if "$wineserver" -p120 2>"$WINEPREFIX/wineserver.log" 9>&-; then
+  wait_for_drives
+fi
+exec 9>&-
 
 # Two COM ports joined like a null-modem cable, for the serial tests: a pair of ptys linked
 # into the prefix, where Wine looks COMn up (dosdevices/comn). A third name, when given, is a
