@@ -49,11 +49,35 @@ char32_t unicodeOf(char ansiByte) {
     return kHighHalf[b - 0x80] == 0 ? 0xFFFD : kHighHalf[b - 0x80];
 }
 
+namespace {
+
+// The code points of the upper half fall into three short blocks, so a byte is found by one
+// index into a table made from kHighHalf at compile time instead of a scan of it.
+template <char32_t First, std::size_t Size>
+struct ReverseBlock {
+    std::array<unsigned char, Size> bytes{};
+    constexpr ReverseBlock() {
+        for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+            const char32_t cp = kHighHalf[i];
+            if (cp >= First && cp < First + Size) bytes[cp - First] = static_cast<unsigned char>(0x80 + i);
+        }
+    }
+    constexpr bool holds(char32_t cp) const { return cp >= First && cp < First + Size; }
+    constexpr unsigned char at(char32_t cp) const { return bytes[cp - First]; }
+};
+constexpr ReverseBlock<0x00A0, 0x20> kLatin1;        // no-break space to »
+constexpr ReverseBlock<0x0400, 0xA0> kCyrillic;      // Ё to ґ
+constexpr ReverseBlock<0x2010, 0x130> kPunctuation; // dashes and quotes to ™
+
+} // namespace
+
 char ansiByteOf(char32_t cp) {
     if (cp < 0x80) return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i)
-        if (kHighHalf[i] != 0 && kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
+    unsigned char b = 0;
+    if (kLatin1.holds(cp)) b = kLatin1.at(cp);
+    else if (kCyrillic.holds(cp)) b = kCyrillic.at(cp);
+    else if (kPunctuation.holds(cp)) b = kPunctuation.at(cp);
+    return b == 0 ? '?' : static_cast<char>(b);
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

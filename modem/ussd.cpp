@@ -30,15 +30,23 @@ int hexValue(char c) {
     return -1;
 }
 
-// A code point that Windows-1251 text shows: printable ASCII, line ends and tabs, and the
-// code page's upper half; halves of surrogate pairs pass so that one emoji does not turn a
-// whole message back into hex.
-bool showable(std::uint32_t cp) {
-    if (cp == '\r' || cp == '\n' || cp == '\t') return true;
-    if (cp >= 0x20 && cp < 0x7F) return true;
-    if (cp >= 0x0410 && cp <= 0x044F) return true; // А to я, most of any Russian text
-    if (cp >= 0xD800 && cp <= 0xDFFF) return true;
-    return cp >= 0xA0 && ansiByteOf(static_cast<char32_t>(cp)) != '?';
+// Whether a code point belongs to the scripts and symbols the messages here carry: Basic
+// Latin with line ends and tabs, Latin-1, Cyrillic with its supplement (Ukrainian, Kazakh),
+// punctuation, currency (₽), letterlike symbols (№), dingbats (✓) and halves of surrogate pairs
+// (emoji). Judging by script rather than by the code page keeps one ₽ or ә from turning a whole
+// message back into hex, while a plain "1234" (U+1234, Ethiopic) still reads as plain text.
+bool inMessageScripts(std::uint32_t cp) {
+    struct Range {
+        std::uint32_t first, last;
+    };
+    static constexpr Range kScripts[] = {
+        {0x0009, 0x000A}, {0x000D, 0x000D}, {0x0020, 0x007E}, {0x00A0, 0x00FF},
+        {0x0400, 0x052F}, {0x2000, 0x206F}, {0x20A0, 0x20CF}, {0x2100, 0x214F},
+        {0x2700, 0x27BF}, {0xD800, 0xDFFF},
+    };
+    for (const Range& r : kScripts)
+        if (cp >= r.first && cp <= r.last) return true;
+    return false;
 }
 
 void sendRequest(TForm1& f, const std::string& code, bool fromMenu) {
@@ -69,9 +77,8 @@ int Ucs2CodeToAnsi(std::string_view code) {
         if (digit < 0) return 0;
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
-    if (value >= 1040 && value <= 1103) return static_cast<int>(value) - 848;
-    if (value == 1105) return 184;
-    return static_cast<int>(value);
+    if (value == 0) return 0;
+    return static_cast<unsigned char>(ansiByteOf(static_cast<char32_t>(value)));
 }
 
 std::string Ucs2HexToAnsi(std::string_view hex) {
@@ -85,6 +92,7 @@ std::string Ucs2HexToAnsi(std::string_view hex) {
 
 bool isUcs2Hex(std::string_view text) {
     if (text.empty() || text.size() % 4 != 0) return false;
+    bool highHalf = false; // the last group was the first half of a surrogate pair
     for (std::size_t i = 0; i < text.size(); i += 4) {
         std::uint32_t cp = 0;
         for (char c : text.substr(i, 4)) {
@@ -92,9 +100,13 @@ bool isUcs2Hex(std::string_view text) {
             if (digit < 0) return false;
             cp = cp * 16 + static_cast<std::uint32_t>(digit);
         }
-        if (!showable(cp)) return false;
+        if (!inMessageScripts(cp)) return false;
+        // Halves of a pair come in order: a lone one is no text, only hex digits that look so.
+        const bool lowHalf = cp >= 0xDC00 && cp <= 0xDFFF;
+        if (lowHalf != highHalf) return false;
+        highHalf = cp >= 0xD800 && cp <= 0xDBFF;
     }
-    return true;
+    return !highHalf;
 }
 
 std::string decodeIfUcs2(std::string_view text) { return isUcs2Hex(text) ? Ucs2HexToAnsi(text) : std::string(); }

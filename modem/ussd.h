@@ -5,18 +5,19 @@
 
 namespace korvelin {
 
-// One character of hexadecimal UCS-2 (four hex digits) as a Windows-1251 code: the letters
-// А to я and ё are mapped, every other value is returned unchanged (the caller keeps its low
-// 8 bits, so Ё gives 1 and № gives 22). A text that is no hexadecimal number gives 0.
+// One character of hexadecimal UCS-2 (four hex digits) as its Windows-1251 byte (0 to 255):
+// '?' where the code page has none, as Windows shows such characters. A text that is no
+// hexadecimal number gives 0.
 int Ucs2CodeToAnsi(std::string_view code);
 
 // Hexadecimal UCS-2 to Windows-1251 text: one character per complete group of four, the
 // remainder dropped. The result may hold NUL characters.
 std::string Ucs2HexToAnsi(std::string_view hex);
 
-// Whether a text the modem sent is hexadecimal UCS-2 rather than plain text: groups of four
-// hex digits, each one a character that Windows-1251 text can show (or half of a surrogate
-// pair). Plain answers such as "2500 руб", a number like "0611" or "791612345678" are not.
+// Whether a text that came without a coding (an SMS body or sender in text mode) is
+// hexadecimal UCS-2 rather than plain text: groups of four hex digits, each one a character of
+// the scripts messages here are written in. Plain answers such as "2500 руб", a number like
+// "0611" or "791612345678" are not.
 bool isUcs2Hex(std::string_view text);
 
 // Decodes a text only when it is hexadecimal UCS-2; otherwise gives the empty text.

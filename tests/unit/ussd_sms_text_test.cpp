@@ -10,15 +10,20 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(Ucs2HexToAnsi, DecodesEveryCompleteGroupAndKeepsTheLow8BitsOfUnmappedCodes) {
+TEST(Ucs2HexToAnsi, DecodesEveryCompleteGroupThroughTheCodePage) {
     struct Case {
         std::string hex;
         std::string ansiText;
     } cases[] = {
         {"04110430043B0430043D0441", "\xC1\xE0\xEB\xE0\xED\xF1"}, // Баланс
         {"0451", "\xB8"},                                       // ё
-        {"0401", "\x01"},                                       // Ё keeps only its low byte
-        {"2116", "\x16"},                                       // № likewise
+        {"0401", "\xA8"},                                       // Ё
+        {"2116", "\xB9"},                                       // №
+        {"2014201320262019", "\x97\x96\x85\x92"},               // — – … ’
+        {"201C201D00AB00BB", "\x93\x94\xAB\xBB"},               // “ ” « »
+        {"045604540491040604040490", "\xB3\xBA\xB4\xB2\xAA\xA5"}, // і є ґ І Є Ґ
+        {"20BD04D9049B04A3", "????"},                             // ₽ ә қ ң: none in the code page
+        {"2713D83DDE00", "???"},                                  // ✓ and an emoji's two halves
         {"00200031", " 1"},
         {"0041", "A"},
         {"041", ""},                                            // no complete group
@@ -26,7 +31,7 @@ TEST(Ucs2HexToAnsi, DecodesEveryCompleteGroupAndKeepsTheLow8BitsOfUnmappedCodes)
         {"zz12", "\0"s},                                        // no hex number: NUL
         {"\r\n\r\n", "\0"s},
         {"0410044F", "\xC0\xFF"},                               // А and я, the ends of the range
-        {"040F0450", "\x0F\x50"},                               // just outside it
+        {"040F0450", "\x8F?"},                                  // Џ; ѐ is not in the code page
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Ucs2HexToAnsi(c.hex), c.ansiText) << c.hex;
@@ -39,13 +44,14 @@ TEST(Ucs2HexToAnsi, DecodesEveryCompleteGroupAndKeepsTheLow8BitsOfUnmappedCodes)
 TEST(Ucs2CodeToAnsi, ReadsFourHexDigitsInEitherCase) {
     EXPECT_EQ(Ucs2CodeToAnsi("043b"), 0xEB);
     EXPECT_EQ(Ucs2CodeToAnsi("043B"), 0xEB);
-    EXPECT_EQ(Ucs2CodeToAnsi("2116"), 0x2116);
+    EXPECT_EQ(Ucs2CodeToAnsi("2116"), 0xB9);
+    EXPECT_EQ(Ucs2CodeToAnsi("0416"), 0xC6);
     EXPECT_EQ(Ucs2CodeToAnsi("-041"), 0);
     EXPECT_EQ(Ucs2CodeToAnsi(" 041"), 0);
 }
 
-// A text is decoded only when it is hexadecimal UCS-2; plain answers, numbers and senders
-// show as they came.
+// A text is decoded only when it is hexadecimal UCS-2 of the scripts messages are written in;
+// plain answers, numbers and senders show as they came.
 TEST(IsUcs2Hex, TellsHexFromPlainText) {
     struct Case {
         std::string text;
@@ -57,6 +63,10 @@ TEST(IsUcs2Hex, TellsHexFromPlainText) {
         {"003900300030", true},              // "900", a short number sent as UCS-2
         {"04010451", true},                  // Ё and ё
         {"D83DDE00", true},                  // an emoji's surrogate pair
+        {"003100300030002020BD", true},      // "100 ₽": the rouble sign is not in the code page
+        {"04D9049B04A3", true},              // Kazakh ә қ ң
+        {"2713002004140430", true},          // "✓ Да"
+        {"2116002000310020201400200031", true}, // "№ 1 — 1"
         {"", false},
         {"04110", false},
         {"1234", false},                     // U+1234 is nothing a Russian text holds
@@ -67,6 +77,11 @@ TEST(IsUcs2Hex, TellsHexFromPlainText) {
         {ansi("1234 — ваш код"), false},
         {"Balance 10 rub", false},
         {"00000041", false},                 // a NUL is no character of a text
+        {"0041000C", false},                 // nor a form feed
+        {"4E2D6587", false},                 // CJK: no script of the messages here
+        {"D8200041", false},                 // half a surrogate pair
+        {"0041DE00", false},
+        {"0041D83D", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isUcs2Hex(c.text), c.hex) << c.text;
 }
