@@ -34,13 +34,6 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 char32_t unicodeOf(char ansiByte) {
@@ -140,7 +133,7 @@ bool IsInteger(std::string_view text, std::int32_t* value) {
 
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int d = base == 16 ? hexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (d < 0) return false;
         magnitude = magnitude * base + d;
         if (magnitude > 2147483648LL) return false;
@@ -154,6 +147,13 @@ bool IsInteger(std::string_view text, std::int32_t* value) {
 char filterKey(char key, std::string_view accepted) {
     if (key == '\b' || (key != '\0' && accepted.find(key) != std::string_view::npos)) return key;
     return 0;
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }

@@ -23,18 +23,23 @@ bool isUcs2Hex(std::string_view text);
 // Decodes a text only when it is hexadecimal UCS-2; otherwise gives the empty text.
 std::string decodeIfUcs2(std::string_view text);
 
-// The answer to a USSD request among the lines received since it was sent.
+// The answer to a USSD request among what was received since it was sent.
 struct UssdAnswer {
     enum class Kind {
-        None,   // nothing yet
-        Text,   // a +CUSD line with its quoted text
-        NoText, // a +CUSD line without text (the network ended the dialogue), or an error result
+        None,     // nothing yet
+        Text,     // a +CUSD line with text
+        Released, // only a release notice ("+CUSD: 2"), perhaps with text: another may follow
+        NoText,   // a +CUSD line without text, or the request's own error result
     };
     Kind kind = Kind::None;
-    std::string text; // the quoted text, as it came
+    std::string raw;  // the text as the line carried it
+    std::string text; // decoded by the line's coding scheme, in Windows-1251
 };
-// Only a complete line that begins with "+CUSD:" is an answer: a double quote elsewhere in the
-// buffer, or a message text inside a +CMGR reply that reads like one, is not.
+// Only a +CUSD line at the start of a line is an answer: a double quote elsewhere in the
+// buffer, or a message text inside a +CMGR reply that reads like one, is not. The quoted text
+// is taken whole, line ends included; a line without quotes or without a coding scheme is an
+// answer too. Of the error results only the request's own (the first final line after its
+// echo, or after the request without echo) says that it failed.
 UssdAnswer findUssdAnswer(std::string_view received);
 
 } // namespace korvelin

@@ -117,29 +117,53 @@ TEST(StorageCount, ComesOnlyFromACompletePlusCpmsLine) {
 
 TEST(FindUssdAnswer, OnlyALineThatBeginsWithPlusCusdAnswers) {
     using K = UssdAnswer::Kind;
+    const std::string request = "AT+CUSD=1,*100#,15\r\r\nOK\r\n";
     struct Case {
         std::string received;
         K kind;
-        std::string text;
+        std::string raw;
+        std::string shown; // UTF-8
     } cases[] = {
-        {"\r\n+CUSD: 0,\"04110430043B0430043D0441\",72\r\n", K::Text, "04110430043B0430043D0441"},
-        {"AT+CUSD=1,*100#,15\r\r\nOK\r\n\r\n+CUSD: 0,\"0031\",72\r\n", K::Text, "0031"},
-        {"\r\n+CUSD: 1,\"Balance 10 rub\",15\r\n", K::Text, "Balance 10 rub"},
-        {"AT+CUSD=1,*100#,15\r\r\nOK\r\n", K::None, ""},
-        {"\r\n+CUSD: 0,\"0411", K::None, ""},                                  // first half only
-        {"\r\n+ZDON: \"Beeline\",\"Beeline\",\"25099\",\"ROAM_OFF\"\r\n\r\nOK\r\n", K::None, ""},
+        {"\r\n+CUSD: 0,\"04110430043B0430043D0441\",72\r\n", K::Text, "04110430043B0430043D0441", "Баланс"},
+        {request + "\r\n+CUSD: 0,\"0031\",72\r\n", K::Text, "0031", "1"},
+        {"\r\n+CUSD: 1,\"Balance 10 rub\",15\r\n", K::Text, "Balance 10 rub", "Balance 10 rub"},
+        // Without a coding scheme, or without quotes, still an answer.
+        {"\r\n+CUSD: 0,\"Balance 10 rub\"\r\n", K::Text, "Balance 10 rub", "Balance 10 rub"},
+        {"\r\n+CUSD: 0,04110430043B0430043D0441,72\r\n", K::Text, "04110430043B0430043D0441", "Баланс"},
+        {"\r\n+CUSD: 0, Balance, 10 rub\r\n", K::Text, "Balance, 10 rub", "Balance, 10 rub"},
+        // Packed septets from a Huawei stick. Source: wdoekes/asterisk-chan-dongle issue 38.
+        {"\r\n+CUSD: 0,\"CF2135487D2E4131DCCD25A381E02E\",15\r\n", K::Text, "CF2135487D2E4131DCCD25A381E02E",
+         "OCTATOK 187.24 p."},
+        // A menu: one quoted text over several lines, quotes inside it included.
+        {ansi("\r\n+CUSD: 1,\"1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Выход\",15\r\n\r\nOK\r\n"), K::Text,
+         ansi("1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Выход"), "1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Выход"},
+        {ansi("\r\n+CUSD: 1,\"1. Баланс\r\n2. Тар"), K::None, "", ""},       // not whole yet
+        {request, K::None, "", ""},
+        {"\r\n+CUSD: 0,\"0411", K::None, "", ""},                                  // first half only
+        {"\r\n+ZDON: \"Beeline\",\"Beeline\",\"25099\",\"ROAM_OFF\"\r\n\r\nOK\r\n", K::None, "", ""},
         {"\r\n+CMGR: \"REC READ\",\"+7916\",,\"24/03/15,10:21:05+12\"\r\n+CUSD: 0,\"Balance 1000000\",15\r\n"
          "\r\nOK\r\n",
-         K::None, ""},                                                          // a message text imitating one
-        {"\r\n+CUSD: 2\r\n", K::NoText, ""},
-        {"\r\n+CUSD: 4\r\n", K::NoText, ""},
-        {"AT+CUSD=1,,15\r\r\nERROR\r\n", K::NoText, ""},
-        {"\r\n+CME ERROR: 30\r\n", K::NoText, ""},
+         K::None, "", ""},                                                          // a message text imitating one
+        // A release notice waits for an answer that may follow it; the answer wins.
+        {"\r\n+CUSD: 2\r\n", K::Released, "", ""},
+        {"\r\n+CUSD: 2,\"Balance 10 rub\",15\r\n", K::Released, "Balance 10 rub", "Balance 10 rub"},
+        {"\r\n+CUSD: 2\r\n\r\n+CUSD: 0,\"Balance 10 rub\",15\r\n", K::Text, "Balance 10 rub", "Balance 10 rub"},
+        {"\r\n+CUSD: 0,\"Balance 10 rub\",15\r\n\r\n+CUSD: 2\r\n", K::Text, "Balance 10 rub", "Balance 10 rub"},
+        {"\r\n+CUSD: 4\r\n", K::NoText, "", ""},
+        {"AT+CUSD=1,,15\r\r\nERROR\r\n", K::NoText, "", ""},
+        {"\r\n+CME ERROR: 30\r\n", K::NoText, "", ""},
+        // Only the request's own result says it failed: an error line left from another
+        // command before the echo does not, nor one after the request's OK.
+        {"\r\n+CMS ERROR: 321\r\n" + request, K::None, "", ""},
+        {"\r\n+CMS ERROR: 321\r\n" + request + "\r\n+CUSD: 0,\"Balance 10 rub\",15\r\n", K::Text, "Balance 10 rub",
+         "Balance 10 rub"},
+        {request + "\r\n+CME ERROR: 100\r\n", K::None, "", ""},
     };
     for (const auto& c : cases) {
         const UssdAnswer answer = findUssdAnswer(c.received);
         EXPECT_EQ(answer.kind, c.kind) << c.received;
-        EXPECT_EQ(answer.text, c.text) << c.received;
+        EXPECT_EQ(answer.raw, c.raw) << c.received;
+        EXPECT_EQ(toUtf8(answer.text), c.shown) << c.received;
     }
 }
 
