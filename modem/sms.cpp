@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "modem/at_exchange.h"
+#include "modem/gsm_codec.h"
 #include "modem/reply_collector.h"
 #include "modem/ussd.h"
 
@@ -67,6 +68,21 @@ std::vector<std::string> headerFields(std::string_view header) {
         fields.back() += c;
     }
     return fields;
+}
+
+// A header in PDU mode: "+CMGR: <stat>,[<alpha>],<length>", its status a number, not a quoted
+// text.
+bool isPduHeader(std::string_view header) {
+    const std::size_t at = header.find_first_not_of(' ', 6);
+    return at != std::string_view::npos && header[at] >= '0' && header[at] <= '9';
+}
+
+// Senders of up to 12 characters are numbers and short codes as they came ("0420" is no
+// letter); a longer one is decoded only when it is UCS-2 hex.
+std::string shownSender(const SmsReply& reply) {
+    if (reply.decoded || reply.sender.size() <= 12) return reply.sender;
+    const std::string decoded = decodeIfUcs2(reply.sender);
+    return decoded.empty() ? reply.sender : decoded;
 }
 
 std::string withoutLineEnds(std::string text) {
@@ -148,6 +164,17 @@ std::optional<SmsReply> findSmsReply(std::string_view received, int index) {
     const std::size_t resultStart = message.find_last_of("\r\n") + 1;
     out.body = resultStart > textStart ? std::string(message.substr(textStart, resultStart - textStart)) : "";
     out.text = withoutLineEnds(out.body);
+    if (isPduHeader(message.substr(0, headerEnd))) {
+        // A stick in PDU mode (a Huawei that refused the text-mode setting) gives the message
+        // as an SMS-DELIVER in hex on the line after the header.
+        const std::string_view pdu = std::string_view(out.text).substr(0, out.text.find_first_of("\r\n"));
+        if (const std::optional<SmsDeliver> message = decodeSmsDeliver(pdu)) {
+            out.sender = message->sender;
+            out.text = message->text;
+            out.body = message->text;
+            out.decoded = true;
+        }
+    }
     return out;
 }
 
@@ -202,9 +229,8 @@ void TForm1::ReadOneSms(int index, int count) {
         ShowTrayBalloon(kSmsTitle, ansi("Не удалось прочитать сообщение ") + std::to_string(index + 1) + ansi(" из ") +
                                        std::to_string(count) + " !");
     } else {
-        const std::string decodedSender = decodeIfUcs2(reply->sender);
-        Memo3.setText(decodedSender.empty() ? reply->sender : decodedSender);
-        Memo2.setText(decodeIfUcs2(reply->text));
+        Memo3.setText(shownSender(*reply));
+        Memo2.setText(reply->decoded ? reply->text : decodeIfUcs2(reply->text));
         ShowTrayBalloon(kSmsTitle, ansi(kFromLabel) + Memo3.text() + "\r" + ansi(kTextLabel) +
                                        (Memo2.text().empty() ? reply->body : Memo2.text()));
     }

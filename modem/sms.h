@@ -24,6 +24,8 @@ struct SmsReply {
     std::string sender; // the header's address field, between its quotes
     std::string body;   // the message text, followed by CR LF CR LF as the reply frames it
     std::string text;   // the message text alone
+    // The reply was a PDU (the stick in PDU mode): sender and text are decoded already.
+    bool decoded = false;
 };
 // The reply to "AT+CMGR=<index>" among what was received since it was written: only a
 // complete reply (up to its OK or error) that holds a +CMGR header counts. With the echo on,

@@ -90,6 +90,36 @@ TEST(SmsTiming, EachMessageIsAskedForAfterThePreviousBalloonsTenSeconds) {
     EXPECT_EQ(toUtf8(rig.form.CoolTrayIcon1.balloon().text), "От кого:  +79161234562\rТекст:  Text\r\n\r\n");
 }
 
+// One stored message, in whatever form the stick gives it, as its balloon shows it.
+TEST(SmsReplyForms, ShowSenderAndTextInTextModeAndInPduMode) {
+    struct Case {
+        const char* reply;
+        const char* shown;
+    } cases[] = {
+        // Short senders are numbers and short codes, never decoded, however hex they look.
+        {"+CMGR: \"REC UNREAD\",\"0420\",,\"24/03/15,10:21:05+12\"\r\nHello", "От кого:  0420\rТекст:  Hello\r\n\r\n"},
+        {"+CMGR: \"REC UNREAD\",\"0031\",,\"24/03/15,10:21:05+12\"\r\nHello", "От кого:  0031\rТекст:  Hello\r\n\r\n"},
+        {"+CMGR: \"REC UNREAD\",\"+7916123456789\",,\"24/03/15,10:21:05+12\"\r\nHello",
+         "От кого:  +7916123456789\rТекст:  Hello\r\n\r\n"},
+        {"+CMGR: \"REC UNREAD\",\"041C0430043C0430\",,\"24/03/15,10:21:05+12\"\r\n041F04400438043204350442",
+         "От кого:  Мама\rТекст:  Привет"},
+        // PDU mode. Source: wdoekes/asterisk-chan-dongle issue 9.
+        {"+CMGR: 0,,47\r\n07913396050066F1240ED1D365D1397542890000619003815474801ED7309B5E968388EFF2BA3C07A5E7A030E82C2F"
+         "87E9A0733D0F0A01",
+         "От кого:  SKENSNPD\rТекст:  Walter Doekes is a great guy !"},
+    };
+    for (const auto& c : cases) {
+        ModemRig rig;
+        rig.form.ComPort.Open();
+        rig.modem.answers["AT+CPMS=\"SM\""] = "+CPMS: 1,20,1,20,1,20";
+        rig.modem.answers["AT+CMGR=0"] = c.reply;
+        rig.form.N11.setEnabled(true);
+        rig.form.N11.click();
+        rig.loop.runFor(12000);
+        EXPECT_EQ(rig.balloon(), c.shown) << c.reply;
+    }
+}
+
 TEST_F(Sms, NoMessagesOrNoCountShowTheNoMessagesBalloonOnce) {
     struct Case {
         std::function<void(StickRig&)> arrange;

@@ -197,5 +197,40 @@ TEST(FindSmsReply, TakesSenderAndTextFromTheMessagesOwnCompleteReply) {
     }
 }
 
+// A stick in PDU mode answers AT+CMGR with "+CMGR: <stat>,,<length>" and the SMS-DELIVER in hex.
+TEST(FindSmsReply, DecodesAPduReply) {
+    struct Case {
+        std::string pdu;
+        std::string sender; // UTF-8
+        std::string text;   // UTF-8
+    } cases[] = {
+        // Source: Chromium OS autotest, network_ModemManagerSMS's sample PDUs.
+        {"0,,23\r\n07914140540510F0040B916171056429F500001190804181106904D4F29C0E", "+16175046925", "Test"},
+        // An alphanumeric sender of type D1. Source: wdoekes/asterisk-chan-dongle issue 9.
+        {"0,,47\r\n07913396050066F1240ED1D365D1397542890000619003815474801ED7309B5E968388EFF2BA3C07A5E7A030E82C2F87E9A0733D0F0A01",
+         "SKENSNPD", "Walter Doekes is a great guy !"},
+        // An alphanumeric sender of type D0 and a long 7-bit text. Source: bg111/asterisk-chan-dongle issue 91.
+        {"1,,96\r\n07919720990610F00410D0C8E7945A94BAA4550000218051710140235550E953C82C3641C51828EDA697E5E6F0B83C0705E7F4B"
+         "23C3D5FB784E5323BED2E83623057CC1573D1404369929A1C0699A06B990C0AD6CFA0580D149BE960395D0D066A4E9720192C2603",
+         "HOSTER.RU", "PROBLEM E1 interfaces Asterisk-Beeline 10.1.1.4 CRITICAL Wed Aug 15 13:09:50 MSK 2012"},
+        // UCS-2 (coding scheme 0x19, class 1) with a concatenation header. Source:
+        // wdoekes/asterisk-chan-dongle issue 41 (Beeline Russia).
+        {"0,,159\r\n07919730071111F1440DD0C272999D7697010019718012214462218B06080463D005010421043F0430044104380431043E00"
+         "2C002004470442043E00200432044B043104400430043B0438002004110438043B04300439043D002100200423002004320430044100"
+         "200442043004400438044400200022041D043E043B044C00200441043E043C043D0435043D0438043900220020043104350437002004"
+         "300431043E043D0435",
+         "Beeline", "Спасибо, что выбрали Билайн! У вас тариф \"Ноль сомнений\" без абоне"},
+        // A status report is no message: shown as it came.
+        {"0,,20\r\n0006D60B911326880736F4111011719551401110117195714000", "", "0006D60B911326880736F4111011719551401110117195714000"},
+    };
+    for (const auto& c : cases) {
+        const std::string received = "AT+CMGR=0\r\r\n+CMGR: " + c.pdu + "\r\n\r\nOK\r\n";
+        const std::optional<SmsReply> reply = findSmsReply(received, 0);
+        ASSERT_TRUE(reply.has_value()) << c.pdu;
+        EXPECT_EQ(toUtf8(reply->sender), c.sender) << c.pdu;
+        EXPECT_EQ(toUtf8(reply->text), c.text) << c.pdu;
+    }
+}
+
 } // namespace
 } // namespace korvelin
