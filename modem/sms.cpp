@@ -23,6 +23,9 @@ constexpr std::int32_t kMessageWaitMs = 500;
 constexpr std::int32_t kBalloonWaitMs = 10000;
 // A reply still unfinished after the usual wait gets this much longer to come to its end.
 constexpr std::int32_t kLateReplyMs = 2500;
+// A line "OK" inside a message text looks like the reply's end: the reply has ended only when
+// no byte has followed its last final line for this long.
+constexpr std::int32_t kQuietMs = 200;
 
 std::string cmgrCommand(int index) { return "AT+CMGR=" + std::to_string(index); }
 
@@ -39,17 +42,22 @@ struct ReplySpan {
     std::size_t header = std::string_view::npos;
     std::size_t end = 0;
 };
+// With a header, the text may hold lines that look final: the reply runs to the last final
+// line before the echo of another command.
 std::optional<ReplySpan> replySpan(std::string_view reply) {
     ReplySpan span;
+    bool ended = false;
     for (std::string_view line : completeLines(reply)) {
         const auto offset = static_cast<std::size_t>(line.data() - reply.data());
+        if (ended && line.starts_with("AT")) break;
         if (span.header == std::string_view::npos && line.starts_with("+CMGR:")) span.header = offset;
-        if (isFinalResult(line)) {
-            span.end = offset + line.size();
-            return span;
-        }
+        if (!isFinalResult(line)) continue;
+        span.end = offset + line.size();
+        ended = true;
+        if (span.header == std::string_view::npos) break;
     }
-    return std::nullopt;
+    if (!ended) return std::nullopt;
+    return span;
 }
 
 // The fields of a header line, split at the commas outside quotes, each without its quotes.
@@ -108,6 +116,28 @@ void showFor(MessageLoop& loop, std::int32_t ms) {
     const std::uint32_t start = loop.tickCount();
     while (!loop.quitRequested() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
         DelayWithMessages(loop, 0);
+}
+
+// The usual wait after a message's question, then, bounded by the late wait, until its reply
+// has come to a final line and stayed quiet after it.
+void awaitReply(MessageLoop& loop, const ReplyCollector& reply, int index) {
+    const std::uint32_t start = loop.tickCount();
+    std::uint32_t lastByte = start;
+    std::size_t seen = reply.text().size();
+    while (!loop.quitRequested()) {
+        const std::uint32_t now = loop.tickCount();
+        const auto elapsed = static_cast<std::int64_t>(now - start);
+        if (elapsed >= kMessageWaitMs) {
+            const bool quiet = static_cast<std::int64_t>(now - lastByte) >= kQuietMs;
+            if (quiet && smsReplyComplete(reply.text(), index)) return;
+            if (elapsed >= kMessageWaitMs + kLateReplyMs) return;
+        }
+        DelayWithMessages(loop, 0);
+        if (reply.text().size() != seen) {
+            seen = reply.text().size();
+            lastByte = loop.tickCount();
+        }
+    }
 }
 
 void endReading(TForm1& f) {
@@ -207,11 +237,7 @@ void TForm1::Timer6Timer() {
         Memo1.setText("");
         smsReply.start();
         writeInSession(*this, cmgrCommand(index) + "\r\n");
-        DelayWithMessages(loop, kMessageWaitMs);
-        for (std::int32_t late = 0; late < kLateReplyMs && !smsReplyComplete(smsReply.text(), index); late += 10) {
-            if (loop.quitRequested()) break;
-            DelayWithMessages(loop, 0);
-        }
+        awaitReply(loop, smsReply, index);
         if (loop.quitRequested()) return;
         ReadOneSms(index, count);
         if (loop.quitRequested()) return;

@@ -32,7 +32,8 @@ struct SmsReply {
 // only what follows the command's own echo is looked at, so a late reply to the previous
 // index is never taken for this one.
 std::optional<SmsReply> findSmsReply(std::string_view received, int index);
-// Whether the reply to "AT+CMGR=<index>" has come to its end (OK or an error).
+// Whether the reply to "AT+CMGR=<index>" has come to a final line (OK or an error); a text
+// line "OK" is one too, so a reading also waits for the reply to go quiet.
 bool smsReplyComplete(std::string_view received, int index);
 
 } // namespace korvelin

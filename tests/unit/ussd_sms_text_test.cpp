@@ -181,6 +181,9 @@ TEST(FindSmsReply, TakesSenderAndTextFromTheMessagesOwnCompleteReply) {
          true, "+791612345678", "Hi, there, you\r\n\r\n"},                    // a name field and commas
         {"\r\n+CMGR: \"REC READ\",\"Acme, Inc\",,\"24/03/15,10:21:05+12\"\r\nA\r\nB\r\n\r\nOK\r\n", true,
          "Acme, Inc", "A\r\nB\r\n\r\n"},
+        {"\r\n" + header + "\r\nHi\r\nOK\r\nbye\r\n\r\nOK\r\n", true, "+79161234567", "Hi\r\nOK\r\nbye\r\n\r\n"},
+        // The next command's reply after this one's end is no part of the text.
+        {"\r\n" + header + "\r\nHi\r\n\r\nOK\r\nAT+CSQ\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n", true, "+79161234567", "Hi\r\n\r\n"},
         {"AT+CMGR=0\r\r\n" + header + "\r\nHello", false, "", ""},           // not complete yet
         {"AT+CMGR=0\r\r\nOK\r\n", false, "", ""},                            // an empty slot
         {"\r\n+CMS ERROR: 321\r\n", false, "", ""},
