@@ -165,17 +165,19 @@ std::optional<CusdLine> readCusd(std::string_view s, std::size_t at) {
         i = skipBlanks(s, i + 1);
         if (i < s.size() && s[i] == '"') {
             // Menus come as one quoted text over several lines, quotes of their own inside:
-            // the text ends at the quote that ends a line with the coding scheme after it, or,
-            // on a line that carries none, at the first quote that ends a line.
-            for (const bool withScheme : {true, false}) {
-                for (std::size_t q = s.find('"', i + 1); q != std::string_view::npos; q = s.find('"', q + 1)) {
-                    std::size_t lineEnd = 0;
-                    if (!closesText(s, q, &line.dcs, &lineEnd) || line.dcs.has_value() != withScheme) continue;
-                    line.text = std::string(s.substr(i + 1, q - i - 1));
-                    line.hasText = true;
-                    line.end = lineEnd + 1;
-                    return line;
-                }
+            // the text ends at the first quote that ends a line with the coding scheme after
+            // it, or that ends the +CUSD line itself (a text without a coding scheme). Each
+            // candidate is judged by its own line alone, so a reply read in pieces gives the
+            // same text as read whole.
+            const std::size_t firstLineEnd = s.find_first_of("\r\n", i);
+            for (std::size_t q = s.find('"', i + 1); q != std::string_view::npos; q = s.find('"', q + 1)) {
+                std::size_t lineEnd = 0;
+                if (!closesText(s, q, &line.dcs, &lineEnd)) continue;
+                if (!line.dcs && q > firstLineEnd) continue;
+                line.text = std::string(s.substr(i + 1, q - i - 1));
+                line.hasText = true;
+                line.end = lineEnd + 1;
+                return line;
             }
             return std::nullopt;
         }

@@ -138,6 +138,7 @@ TEST(FindUssdAnswer, OnlyALineThatBeginsWithPlusCusdAnswers) {
         {ansi("\r\n+CUSD: 1,\"1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Выход\",15\r\n\r\nOK\r\n"), K::Text,
          ansi("1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Выход"), "1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Выход"},
         {ansi("\r\n+CUSD: 1,\"1. Баланс\r\n2. Тар"), K::None, "", ""},       // not whole yet
+        {ansi("\r\n+CUSD: 1,\"1. Баланс\r\n2. Тариф \"Ноль\"\r\n3. Вы"), K::None, "", ""},
         {request, K::None, "", ""},
         {"\r\n+CUSD: 0,\"0411", K::None, "", ""},                                  // first half only
         {"\r\n+ZDON: \"Beeline\",\"Beeline\",\"25099\",\"ROAM_OFF\"\r\n\r\nOK\r\n", K::None, "", ""},
