@@ -258,6 +258,7 @@ public:
     void Edit2MouseMove();
     ReplyCollector ussdReply;         // what came since the request, as the answer poll reads it
     int ussdTicks = 0;                // answer-poll ticks since the request
+    int ussdReleasedTick = -1;        // the tick that first saw the network release the dialogue
 
     // --- SMS ---
     void N11Click();

@@ -34,13 +34,6 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 char32_t unicodeOf(char ansiByte) {
@@ -49,11 +42,35 @@ char32_t unicodeOf(char ansiByte) {
     return kHighHalf[b - 0x80] == 0 ? 0xFFFD : kHighHalf[b - 0x80];
 }
 
+namespace {
+
+// The code points of the upper half fall into three short blocks, so a byte is found by one
+// index into a table made from kHighHalf at compile time instead of a scan of it.
+template <char32_t First, std::size_t Size>
+struct ReverseBlock {
+    std::array<unsigned char, Size> bytes{};
+    constexpr ReverseBlock() {
+        for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+            const char32_t cp = kHighHalf[i];
+            if (cp >= First && cp < First + Size) bytes[cp - First] = static_cast<unsigned char>(0x80 + i);
+        }
+    }
+    constexpr bool holds(char32_t cp) const { return cp >= First && cp < First + Size; }
+    constexpr unsigned char at(char32_t cp) const { return bytes[cp - First]; }
+};
+constexpr ReverseBlock<0x00A0, 0x20> kLatin1;        // no-break space to »
+constexpr ReverseBlock<0x0400, 0xA0> kCyrillic;      // Ё to ґ
+constexpr ReverseBlock<0x2010, 0x130> kPunctuation; // dashes and quotes to ™
+
+} // namespace
+
 char ansiByteOf(char32_t cp) {
     if (cp < 0x80) return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i)
-        if (kHighHalf[i] != 0 && kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
+    unsigned char b = 0;
+    if (kLatin1.holds(cp)) b = kLatin1.at(cp);
+    else if (kCyrillic.holds(cp)) b = kCyrillic.at(cp);
+    else if (kPunctuation.holds(cp)) b = kPunctuation.at(cp);
+    return b == 0 ? '?' : static_cast<char>(b);
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -116,7 +133,7 @@ bool IsInteger(std::string_view text, std::int32_t* value) {
 
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int d = base == 16 ? hexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (d < 0) return false;
         magnitude = magnitude * base + d;
         if (magnitude > 2147483648LL) return false;
@@ -130,6 +147,13 @@ bool IsInteger(std::string_view text, std::int32_t* value) {
 char filterKey(char key, std::string_view accepted) {
     if (key == '\b' || (key != '\0' && accepted.find(key) != std::string_view::npos)) return key;
     return 0;
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }

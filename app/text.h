@@ -37,6 +37,8 @@ bool IsInteger(std::string_view text, std::int32_t* value = nullptr);
 // A key filter over a set of characters: Backspace (8) and the characters of `accepted` pass,
 // anything else gives 0 (dropped).
 char filterKey(char key, std::string_view accepted);
+// The value of a hexadecimal digit in either case; -1 for any other character.
+int hexDigitValue(char c);
 // A Latin letter or a decimal digit, whatever the locale says.
 bool isAsciiAlnum(char c);
 // True when every character of the text is one of `accepted` (an empty text is).

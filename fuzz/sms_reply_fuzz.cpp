@@ -52,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<SmsReply> reply = findSmsReply(received, index);
     const bool complete = smsReplyComplete(received, index);
-    if (reply) {
+    if (reply && reply->decoded) {
+        // A PDU's sender and text are decoded from it: the reply is complete, the text its body.
+        if (!complete || reply->body != reply->text) std::abort();
+    } else if (reply) {
         if (!complete || contains(reply->sender, "\"")) std::abort();
         const std::string echo = "AT+CMGR=" + std::to_string(index) + "\r";
         const auto lastEcho = received.rfind(echo);

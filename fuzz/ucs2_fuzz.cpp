@@ -1,6 +1,7 @@
 // Ucs2HexToAnsi (and Ucs2CodeToAnsi through it) over any text: one character per group of four,
-// a group that is no hex number gives 0, and a Russian or printable ASCII text written as
-// UCS-2 hex in either case reads back as it was.
+// a group that is no hex number gives 0, every other group its byte of the code page ('?' where
+// there is none), and any Windows-1251 text written as UCS-2 hex in either case reads back as
+// it was and is taken for UCS-2.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,8 +17,12 @@ bool isHexGroup(std::string_view group) {
     return group.size() == 4 && group.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
-// The characters a network's UCS-2 answer carries that the code page holds one to one.
-bool roundTrips(char32_t cp) { return (cp >= 0x20 && cp <= 0x7E) || (cp >= 0x410 && cp <= 0x44F) || cp == 0x451; }
+// The characters of the code page that a text holds: all but the control characters other
+// than tab and the line ends, and the one unused byte.
+bool roundTrips(char32_t cp) {
+    if (cp == 0xFFFD || cp == 0x7F) return false;
+    return cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r';
+}
 
 } // namespace
 
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const auto cp = static_cast<char32_t>(std::strtoul(std::string(group).c_str(), nullptr, 16));
-        if (roundTrips(cp) && text[i] != ansiByteOf(cp)) std::abort();
+        if (text[i] != (cp == 0 ? '\0' : ansiByteOf(cp))) std::abort();
     }
 
     // The same bytes read as a Windows-1251 text, written the way a modem writes it: each

@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "modem/at_exchange.h"
+#include "modem/gsm_codec.h"
 #include "modem/reply_collector.h"
 #include "modem/ussd.h"
 
@@ -22,6 +23,9 @@ constexpr std::int32_t kMessageWaitMs = 500;
 constexpr std::int32_t kBalloonWaitMs = 10000;
 // A reply still unfinished after the usual wait gets this much longer to come to its end.
 constexpr std::int32_t kLateReplyMs = 2500;
+// A line "OK" inside a message text looks like the reply's end: the reply has ended only when
+// no byte has followed its last final line for this long.
+constexpr std::int32_t kQuietMs = 200;
 
 std::string cmgrCommand(int index) { return "AT+CMGR=" + std::to_string(index); }
 
@@ -38,17 +42,22 @@ struct ReplySpan {
     std::size_t header = std::string_view::npos;
     std::size_t end = 0;
 };
+// With a header, the text may hold lines that look final: the reply runs to the last final
+// line before the echo of another command.
 std::optional<ReplySpan> replySpan(std::string_view reply) {
     ReplySpan span;
+    bool ended = false;
     for (std::string_view line : completeLines(reply)) {
         const auto offset = static_cast<std::size_t>(line.data() - reply.data());
+        if (ended && line.starts_with("AT")) break;
         if (span.header == std::string_view::npos && line.starts_with("+CMGR:")) span.header = offset;
-        if (isFinalResult(line)) {
-            span.end = offset + line.size();
-            return span;
-        }
+        if (!isFinalResult(line)) continue;
+        span.end = offset + line.size();
+        ended = true;
+        if (span.header == std::string_view::npos) break;
     }
-    return std::nullopt;
+    if (!ended) return std::nullopt;
+    return span;
 }
 
 // The fields of a header line, split at the commas outside quotes, each without its quotes.
@@ -67,6 +76,21 @@ std::vector<std::string> headerFields(std::string_view header) {
         fields.back() += c;
     }
     return fields;
+}
+
+// A header in PDU mode: "+CMGR: <stat>,[<alpha>],<length>", its status a number, not a quoted
+// text.
+bool isPduHeader(std::string_view header) {
+    const std::size_t at = header.find_first_not_of(' ', 6);
+    return at != std::string_view::npos && header[at] >= '0' && header[at] <= '9';
+}
+
+// Senders of up to 12 characters are numbers and short codes as they came ("0420" is no
+// letter); a longer one is decoded only when it is UCS-2 hex.
+std::string shownSender(const SmsReply& reply) {
+    if (reply.decoded || reply.sender.size() <= 12) return reply.sender;
+    const std::string decoded = decodeIfUcs2(reply.sender);
+    return decoded.empty() ? reply.sender : decoded;
 }
 
 std::string withoutLineEnds(std::string text) {
@@ -92,6 +116,28 @@ void showFor(MessageLoop& loop, std::int32_t ms) {
     const std::uint32_t start = loop.tickCount();
     while (!loop.quitRequested() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
         DelayWithMessages(loop, 0);
+}
+
+// The usual wait after a message's question, then, bounded by the late wait, until its reply
+// has come to a final line and stayed quiet after it.
+void awaitReply(MessageLoop& loop, const ReplyCollector& reply, int index) {
+    const std::uint32_t start = loop.tickCount();
+    std::uint32_t lastByte = start;
+    std::size_t seen = reply.text().size();
+    while (!loop.quitRequested()) {
+        const std::uint32_t now = loop.tickCount();
+        const auto elapsed = static_cast<std::int64_t>(now - start);
+        if (elapsed >= kMessageWaitMs) {
+            const bool quiet = static_cast<std::int64_t>(now - lastByte) >= kQuietMs;
+            if (quiet && smsReplyComplete(reply.text(), index)) return;
+            if (elapsed >= kMessageWaitMs + kLateReplyMs) return;
+        }
+        DelayWithMessages(loop, 0);
+        if (reply.text().size() != seen) {
+            seen = reply.text().size();
+            lastByte = loop.tickCount();
+        }
+    }
 }
 
 void endReading(TForm1& f) {
@@ -148,6 +194,17 @@ std::optional<SmsReply> findSmsReply(std::string_view received, int index) {
     const std::size_t resultStart = message.find_last_of("\r\n") + 1;
     out.body = resultStart > textStart ? std::string(message.substr(textStart, resultStart - textStart)) : "";
     out.text = withoutLineEnds(out.body);
+    if (isPduHeader(message.substr(0, headerEnd))) {
+        // A stick in PDU mode (a Huawei that refused the text-mode setting) gives the message
+        // as an SMS-DELIVER in hex on the line after the header.
+        const std::string_view pdu = std::string_view(out.text).substr(0, out.text.find_first_of("\r\n"));
+        if (const std::optional<SmsDeliver> message = decodeSmsDeliver(pdu)) {
+            out.sender = message->sender;
+            out.text = message->text;
+            out.body = message->text;
+            out.decoded = true;
+        }
+    }
     return out;
 }
 
@@ -180,11 +237,7 @@ void TForm1::Timer6Timer() {
         Memo1.setText("");
         smsReply.start();
         writeInSession(*this, cmgrCommand(index) + "\r\n");
-        DelayWithMessages(loop, kMessageWaitMs);
-        for (std::int32_t late = 0; late < kLateReplyMs && !smsReplyComplete(smsReply.text(), index); late += 10) {
-            if (loop.quitRequested()) break;
-            DelayWithMessages(loop, 0);
-        }
+        awaitReply(loop, smsReply, index);
         if (loop.quitRequested()) return;
         ReadOneSms(index, count);
         if (loop.quitRequested()) return;
@@ -202,9 +255,8 @@ void TForm1::ReadOneSms(int index, int count) {
         ShowTrayBalloon(kSmsTitle, ansi("Не удалось прочитать сообщение ") + std::to_string(index + 1) + ansi(" из ") +
                                        std::to_string(count) + " !");
     } else {
-        const std::string decodedSender = decodeIfUcs2(reply->sender);
-        Memo3.setText(decodedSender.empty() ? reply->sender : decodedSender);
-        Memo2.setText(decodeIfUcs2(reply->text));
+        Memo3.setText(shownSender(*reply));
+        Memo2.setText(reply->decoded ? reply->text : decodeIfUcs2(reply->text));
         ShowTrayBalloon(kSmsTitle, ansi(kFromLabel) + Memo3.text() + "\r" + ansi(kTextLabel) +
                                        (Memo2.text().empty() ? reply->body : Memo2.text()));
     }

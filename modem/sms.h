@@ -24,13 +24,16 @@ struct SmsReply {
     std::string sender; // the header's address field, between its quotes
     std::string body;   // the message text, followed by CR LF CR LF as the reply frames it
     std::string text;   // the message text alone
+    // The reply was a PDU (the stick in PDU mode): sender and text are decoded already.
+    bool decoded = false;
 };
 // The reply to "AT+CMGR=<index>" among what was received since it was written: only a
 // complete reply (up to its OK or error) that holds a +CMGR header counts. With the echo on,
 // only what follows the command's own echo is looked at, so a late reply to the previous
 // index is never taken for this one.
 std::optional<SmsReply> findSmsReply(std::string_view received, int index);
-// Whether the reply to "AT+CMGR=<index>" has come to its end (OK or an error).
+// Whether the reply to "AT+CMGR=<index>" has come to a final line (OK or an error); a text
+// line "OK" is one too, so a reading also waits for the reply to go quiet.
 bool smsReplyComplete(std::string_view received, int index);
 
 } // namespace korvelin

@@ -85,9 +85,57 @@ TEST(SmsTiming, EachMessageIsAskedForAfterThePreviousBalloonsTenSeconds) {
     for (const auto& l : rig.modem.lines) lines.emplace_back(l.at, l.command);
     EXPECT_THAT(lines, ElementsAre(std::pair<std::int64_t, std::string>{0, "AT+CPMS=\"SM\""},
                                    std::pair<std::int64_t, std::string>{500, "AT+CMGR=0"},
-                                   std::pair<std::int64_t, std::string>{11020, "AT+CMGR=1"},
-                                   std::pair<std::int64_t, std::string>{21540, "AT+CMGR=2"}));
+                                   std::pair<std::int64_t, std::string>{11010, "AT+CMGR=1"},
+                                   std::pair<std::int64_t, std::string>{21520, "AT+CMGR=2"}));
     EXPECT_EQ(toUtf8(rig.form.CoolTrayIcon1.balloon().text), "От кого:  +79161234562\rТекст:  Text\r\n\r\n");
+}
+
+// One stored message, in whatever form the stick gives it, as its balloon shows it.
+TEST(SmsReplyForms, ShowSenderAndTextInTextModeAndInPduMode) {
+    struct Case {
+        const char* reply;
+        const char* shown;
+    } cases[] = {
+        // Short senders are numbers and short codes, never decoded, however hex they look.
+        {"+CMGR: \"REC UNREAD\",\"0420\",,\"24/03/15,10:21:05+12\"\r\nHello", "От кого:  0420\rТекст:  Hello\r\n\r\n"},
+        {"+CMGR: \"REC UNREAD\",\"0031\",,\"24/03/15,10:21:05+12\"\r\nHello", "От кого:  0031\rТекст:  Hello\r\n\r\n"},
+        {"+CMGR: \"REC UNREAD\",\"+7916123456789\",,\"24/03/15,10:21:05+12\"\r\nHello",
+         "От кого:  +7916123456789\rТекст:  Hello\r\n\r\n"},
+        {"+CMGR: \"REC UNREAD\",\"041C0430043C0430\",,\"24/03/15,10:21:05+12\"\r\n041F04400438043204350442",
+         "От кого:  Мама\rТекст:  Привет"},
+        // PDU mode. Source: wdoekes/asterisk-chan-dongle issue 9.
+        {"+CMGR: 0,,47\r\n07913396050066F1240ED1D365D1397542890000619003815474801ED7309B5E968388EFF2BA3C07A5E7A030E82C2F"
+         "87E9A0733D0F0A01",
+         "От кого:  SKENSNPD\rТекст:  Walter Doekes is a great guy !"},
+    };
+    for (const auto& c : cases) {
+        ModemRig rig;
+        rig.form.ComPort.Open();
+        rig.modem.answers["AT+CPMS=\"SM\""] = "+CPMS: 1,20,1,20,1,20";
+        rig.modem.answers["AT+CMGR=0"] = c.reply;
+        rig.form.N11.setEnabled(true);
+        rig.form.N11.click();
+        rig.loop.runFor(12000);
+        EXPECT_EQ(rig.balloon(), c.shown) << c.reply;
+    }
+}
+
+// A text with a line "OK" in it, its reply cut in two with the second piece after the usual
+// wait: the message is shown whole. Where the cut falls depends on the text's length, so a
+// range of lengths is read; at one of them it falls right after that line.
+TEST_F(Sms, AMessageWithALineOkInItIsShownWhole) {
+    rig.stick.setSplitReplies(true, 60);
+    for (std::size_t n = 40; n <= 90; ++n) {
+        const std::string body = "Hi\r\nOK\r\n" + std::string(n, 'x');
+        rig.stick.clearSms();
+        rig.stick.addSms("+79035556677", "24/03/18,08:00:00+12", body, false);
+        rig.stick.setLatency(5);
+        // The count comes at once; the message's first piece just before the wait ends.
+        rig.loop.at(rig.loop.now() + 495, [&] { rig.stick.setLatency(470); });
+        balloonsBefore = rig.balloons.size();
+        read(13000);
+        EXPECT_THAT(balloons(), ElementsAre("От кого:  +79035556677\rТекст:  " + body + "\r\n\r\n")) << n;
+    }
 }
 
 TEST_F(Sms, NoMessagesOrNoCountShowTheNoMessagesBalloonOnce) {

@@ -77,29 +77,41 @@ TEST_F(Ussd, EachWayOfAskingShowsTheDecodedAnswer) {
 
 // Answers as the network may send them: in halves, as plain text, without text, or not at all.
 TEST_F(Ussd, AnswersThatComeInPiecesInPlainTextWithoutTextOrNever) {
+    // The stick's own answer held back; the network's lines come at the given times instead.
+    const auto networkSends = [](std::vector<std::pair<int, std::string>> lines) {
+        return [lines](StickRig& r) {
+            r.stick.setUnanswered("+CUSD", true);
+            for (const auto& [after, line] : lines) r.stick.injectUnsolicited(r.loop.now() + after, line);
+        };
+    };
+    const auto askBalance = [](TForm1& f) { f.N5.click(); };
     struct Case {
         std::function<void(StickRig&)> arrange;
         std::function<void(TForm1&)> ask;
         const char* last; // the balloon that ends the poll
         std::int64_t within;
     } cases[] = {
-        {[](StickRig& r) { r.stick.setSplitReplies(true, 20); }, [](TForm1& f) { f.N5.click(); },
-         "Баланс: 123.45 р.", 3000},
+        {[](StickRig& r) { r.stick.setSplitReplies(true, 20); }, askBalance, "Баланс: 123.45 р.", 3000},
+        {networkSends({{1000, ansi("+CUSD: 0,\"2500 руб\",15")}}), askBalance, "2500 руб", 1600},
+        {networkSends({{1000, ansi("+CUSD: 0,\"1234 — ваш код\",15")}}), askBalance, "1234 — ваш код", 1600},
+        // A release notice alone ends the poll once nothing has followed it for 3 s.
+        {networkSends({{1000, "+CUSD: 2"}}), askBalance, "USSD-запрос не выполнен !", 4600},
+        {networkSends({{1000, "+CUSD: 2,\"Session closed\",15"}}), askBalance, "Session closed", 4600},
+        // The release of the previous dialogue, then the answer.
+        {networkSends({{1000, "+CUSD: 2"}, {1700, "+CUSD: 0,\"04110430043B0430043D0441\",72"}}), askBalance, "Баланс", 2100},
+        // A menu in plain text over several lines.
+        {networkSends({{1000, ansi("+CUSD: 1,\"1. Баланс\r\n2. Пакеты\",15")}}), askBalance, "1. Баланс\r\n2. Пакеты", 1600},
+        // Packed septets in hex, as a Huawei E160 gives the default alphabet. Source:
+        // wdoekes/asterisk-chan-dongle issue 38 (Tele2 Russia).
+        {networkSends({{1000, "+CUSD: 0,\"CF2135487D2E4131DCCD25A381E02E\",15"}}), askBalance, "OCTATOK 187.24 p.", 1600},
+        // UCS-2 with a character the code page lacks.
+        {networkSends({{1000, "+CUSD: 0,\"0411043004DB002000310030002020BD\",72"}}), askBalance, "Ба? 10 ?", 1600},
+        // An error line left from an SMS read, before the request's own OK.
         {[](StickRig& r) {
-             r.stick.setUnanswered("+CUSD", true);
-             r.stick.injectUnsolicited(r.loop.now() + 1000, ansi("+CUSD: 0,\"2500 руб\",15"));
+             r.stick.setUssdDelay(1500);
+             r.stick.injectUnsolicited(r.loop.now() + 1, "+CMS ERROR: 321");
          },
-         [](TForm1& f) { f.N5.click(); }, "2500 руб", 1600},
-        {[](StickRig& r) {
-             r.stick.setUnanswered("+CUSD", true);
-             r.stick.injectUnsolicited(r.loop.now() + 1000, ansi("+CUSD: 0,\"1234 — ваш код\",15"));
-         },
-         [](TForm1& f) { f.N5.click(); }, "1234 — ваш код", 1600},
-        {[](StickRig& r) {
-             r.stick.setUnanswered("+CUSD", true);
-             r.stick.injectUnsolicited(r.loop.now() + 1000, "+CUSD: 2");
-         },
-         [](TForm1& f) { f.N5.click(); }, "USSD-запрос не выполнен !", 1600},
+         askBalance, "Баланс: 123.45 р.", 2100},
         {[](StickRig&) {},
          [](TForm1& f) {
              f.Edit2.setText("");
@@ -122,6 +134,7 @@ TEST_F(Ussd, AnswersThatComeInPiecesInPlainTextWithoutTextOrNever) {
         EXPECT_TRUE(form.Timer4.enabled());
         rig.stick.setUnanswered("+CUSD", false);
         rig.stick.setSplitReplies(false);
+        rig.stick.setUssdDelay(2000);
     }
     EXPECT_TRUE(rig.reports.empty());
 }

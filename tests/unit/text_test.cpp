@@ -34,6 +34,17 @@ TEST(Text, Windows1251RoundTrip) {
     EXPECT_EQ(ansi("日"), "?");
 }
 
+// Every byte of the code page found back from its code point, and the neighbours of the
+// blocks the reverse table keeps are not in the code page.
+TEST(Text, AnsiByteOfIsTheInverseOfTheWholeCodePage) {
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x98) continue; // unused by Windows-1251
+        EXPECT_EQ(static_cast<unsigned char>(ansiByteOf(unicodeOf(static_cast<char>(b)))), b) << b;
+    }
+    for (char32_t cp : {U'\u009F', U'\u00C0', U'\u0400', U'\u0492', U'\u200F', U'\u2140', U'\u20BD', U'\uFFFD'})
+        EXPECT_EQ(ansiByteOf(cp), '?') << static_cast<unsigned>(cp);
+}
+
 TEST(Text, IsIntegerGrammar) {
     struct Case {
         const char* text;
