@@ -17,15 +17,17 @@ constexpr const char* kCannotOpenPort = "Не могу открыть и зап�
 // Shown when the modem opened but never gave a signal level within the tries of the query.
 constexpr const char* kModemSilent = "Модем не отвечает !";
 
-bool atLeastThree(const std::string& value) { return value.size() >= 3; }
 bool longerThanTen(const std::string& value) { return value.size() > 10; }
+bool notEmpty(const std::string& value) { return !value.empty(); }
 
-// The status queries. The operator and network-type queries give up after five short
-// answers and show "-----"; the others wait patiently for a usable answer.
-constexpr AtQuery kSignalQuery{"AT+CSQ", 250, CutVariant::F, "Q:", ",", isIntegerValue, kPatientTries};
-constexpr AtQuery kOperatorQuery{"AT+ZDON?", 250, CutVariant::H, "N:", ",", atLeastThree, 5};
-constexpr AtQuery kNetworkTypeQuery{"AT+ZPAS?", 250, CutVariant::C, "S:", ",", atLeastThree, 5};
-constexpr AtQuery kDeviceInfoQuery{"ATI", 250, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};
+// The status queries. The operator and network-type queries show what the stick names, as it
+// names it, and give up after five answers without a name, showing "-----"; the others wait
+// patiently for a usable answer. Some ZTE units (K3565-Z) answer AT+ZPAS? with +BEARTYPE:.
+constexpr AtQuery kSignalQuery{"AT+CSQ", 250, {"+CSQ:"}, Take::Cut, CutVariant::F, "Q:", ",", isIntegerValue, kPatientTries};
+constexpr AtQuery kOperatorQuery{"AT+ZDON?", 250, {"+ZDON:"}, Take::FirstField, CutVariant::H, "N:", ",", notEmpty, 5};
+constexpr AtQuery kNetworkTypeQuery{"AT+ZPAS?", 250, {"+ZPAS:", "+BEARTYPE:"}, Take::FirstField, CutVariant::C, "S:", ",",
+                                    notEmpty, 5};
+constexpr AtQuery kDeviceInfoQuery{"ATI", 250, {}, Take::Cut, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};
 constexpr const char* kNoAnswer = "-----";
 
 // Online with the radio kept on, the chosen radio mode, registration reports, text-mode SMS
