@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -185,6 +186,25 @@ struct SimulatedModem::Impl {
     bool plugged = true;
     std::set<std::string> unanswered;
 
+    // --- the maker's ways ---
+    std::optional<Personality> personality; // none: on time, in one read, no chatter
+    std::mt19937 random{1};
+
+    int draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+    // The maker's unsolicited lines, one of them now and then after a command.
+    std::vector<std::string> chatter() const {
+        switch (personality.value_or(Personality::Standard)) {
+        case Personality::Zte:
+            return {"+ZUSIMR:2", "+ZPASR: \"" + networkType + "\"",
+                    "+ZDONR: \"" + operatorName + "\",250,99,\"CS_PS\",\"ROAM_OFF\""};
+        case Personality::Huawei:
+            return {"^RSSI:" + std::to_string(signal), "^BOOT:20952548,0,0,0,72", "^MODE:5,4"};
+        case Personality::Standard: break;
+        }
+        return {};
+    }
+
     // --- the stick ---
     bool echo = true;
     bool online = true;
@@ -291,6 +311,9 @@ struct SimulatedModem::Impl {
     }
 
     Outcome run(const Command& command) {
+        // Other makers know none of ZTE's own commands.
+        if (personality && *personality != Personality::Zte && command.name.starts_with("+Z"))
+            return *personality == Personality::Huawei ? Outcome{{}, "COMMAND NOT SUPPORT", {}} : error();
         const auto it = commands().find(command.name);
         if (it == commands().end()) return error();
         if (it->second.needsSim && sim != SimState::Ready) return simRefusal();
@@ -326,8 +349,25 @@ struct SimulatedModem::Impl {
         if (reply.empty()) return;
         const std::int64_t due = std::max(now + latency, lastReplyDue);
         const std::size_t echoed = echo ? reply.find('\r') + 1 : 0;
-        lastReplyDue = queueReply(due, std::move(reply), echoed);
+        lastReplyDue = personality ? queueLikeARealStick(due, std::move(reply)) : queueReply(due, std::move(reply), echoed);
         for (const auto& [delay, text] : later) queueReply(due + delay, frame(text), std::string::npos);
+        const std::vector<std::string> lines = chatter();
+        if (!lines.empty() && draw(0, 2) == 0)
+            queue(now + draw(0, 600), frame(lines[static_cast<std::size_t>(draw(0, static_cast<int>(lines.size()) - 1))]));
+    }
+
+    // One reply in three is late and comes in two reads, cut at any point, the second up to
+    // 700 ms after the first: longer than the shorter waits of a host.
+    std::int64_t queueLikeARealStick(std::int64_t due, std::string bytes) {
+        if (bytes.size() < 2 || draw(0, 2) != 0) {
+            queue(due, std::move(bytes));
+            return due;
+        }
+        const auto cut = static_cast<std::size_t>(draw(1, static_cast<int>(bytes.size()) - 1));
+        const std::int64_t end = due + draw(50, 700);
+        queue(due, bytes.substr(0, cut));
+        queue(end, bytes.substr(cut));
+        return end;
     }
 
     // Where a reply is cut: `echoed` is the length of its echo (npos for an unsolicited line).
@@ -415,6 +455,12 @@ struct SimulatedModem::Impl {
 
     Outcome identity(const Command& c) {
         if (!c.args.empty() && c.args[0] != "0") return error();
+        if (personality == Personality::Huawei)
+            return info("Manufacturer: huawei\r\n"
+                        "Model: E1550\r\n"
+                        "Revision: 11.608.12.02.143\r\n"
+                        "IMEI: 356789012345674\r\n"
+                        "+GCAP: +CGSM,+DS,+ES");
         return info("Manufacturer: ZTE INCORPORATED\r\n"
                     "Model: MF626\r\n"
                     "Revision: BD_BLNP673A2V1.0.0B09\r\n"
@@ -721,6 +767,18 @@ void SimulatedModem::setSplitReplies(bool on, int gapMs, SplitAt at) {
 
 void SimulatedModem::injectUnsolicited(std::int64_t atMs, std::string line) {
     impl_->queue(atMs, frame(line));
+}
+
+void SimulatedModem::setPersonality(Personality personality, std::uint32_t seed) {
+    impl_->personality = personality;
+    impl_->random.seed(seed);
+}
+
+std::optional<SimulatedModem::Personality> SimulatedModem::personalityNamed(std::string_view name) {
+    if (name == "zte") return Personality::Zte;
+    if (name == "huawei") return Personality::Huawei;
+    if (name == "standard") return Personality::Standard;
+    return std::nullopt;
 }
 
 void SimulatedModem::setSilent(bool on) { impl_->silent = on; }

@@ -129,3 +129,38 @@ TEST(RealReplies, WholeSplitAnywhereLateAndWithUnsolicitedLinesBetween) {
 
 } // namespace
 } // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+using test_support::StickRig;
+using Personality = sim::SimulatedModem::Personality;
+
+// The simulated stick in each maker's ways, each seed another run of late and split replies
+// and unsolicited lines: the SIM check, the signal and the device page read the same.
+TEST(Personalities, TheSimCheckAndTheStatusReadThroughLateSplitRepliesAndChatter) {
+    for (Personality personality : {Personality::Zte, Personality::Huawei, Personality::Standard}) {
+        for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "personality " << static_cast<int>(personality) << " seed " << seed);
+            StickRig rig;
+            rig.stick.setPersonality(personality, seed);
+            TForm1& f = rig.form;
+            ASSERT_TRUE(f.CheckSimState());
+            EXPECT_EQ(toUtf8(f.Memo2.text()), "READY");
+            EXPECT_TRUE(f.Button1.enabled());
+            f.Button1.click();
+            EXPECT_TRUE(f.Button3.visible());
+            EXPECT_EQ(f.Image5.picture(), "SIGNAL3"); // signal 17
+            EXPECT_TRUE(f.mmo1.text().starts_with("Manufacturer: ")) << f.mmo1.text();
+            EXPECT_TRUE(f.mmo1.text().ends_with("+GCAP: +CGSM,+DS,+ES")) << f.mmo1.text();
+            for (const char* chatter : {"^", "+ZUSIMR", "+ZPASR", "+ZDONR"})
+                EXPECT_EQ(f.mmo1.text().find(chatter), std::string::npos) << f.mmo1.text();
+            if (personality != Personality::Zte) continue;
+            EXPECT_EQ(f.Label2.text(), "Beeline");
+            EXPECT_EQ(f.Label3.text(), "HSDPA");
+        }
+    }
+}
+
+} // namespace
+} // namespace korvelin
