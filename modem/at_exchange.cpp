@@ -29,6 +29,7 @@ std::string valueOf(const AtQuery& query, const Reply& reply) {
     const bool namedError = reply.final.starts_with("+CME ERROR:") || reply.final.starts_with("+CMS ERROR:");
     if (line.empty()) return query.take == Take::Rest && namedError ? std::string(reply.final) : std::string();
     if (query.take == Take::Rest) return answerRest(line);
+    if (query.take == Take::Line) return query.fromLine(line);
     return answerFields(line).front();
 }
 

@@ -24,8 +24,9 @@ class MessageLoop;
 constexpr int kPatientTries = 40;
 
 // How a query's value comes out of its answer: a cut on the answer as the stick frames it,
-// the answer line's text after its prefix, or the first field of that line.
-enum class Take { Cut, Rest, FirstField };
+// the answer line's text after its prefix, the first field of that line, or the query's own
+// reading of the line.
+enum class Take { Cut, Rest, FirstField, Line };
 
 // The result prefixes of the lines that answer a query, its known variants among them; none
 // for a query answered by every line the stick sends back (ATI).
@@ -44,6 +45,7 @@ struct AtQuery {
     std::string_view end;
     bool (*usable)(const std::string& value);
     int maxTries;
+    std::string (*fromLine)(std::string_view line) = nullptr; // Take::Line
 
     // The prefixes in use: the array's empty places are left out.
     std::span<const std::string_view> prefixes() const;

@@ -263,6 +263,10 @@ struct SimulatedModem::Impl {
             {"+CMGR", {&Impl::readMessage, true}},
             {"+CMGD", {&Impl::deleteMessage, true}},
             {"+CUSD", {&Impl::ussd, true}},
+            {"+COPS", {&Impl::operatorSelection, false}},
+            {"+CFUN", {&Impl::functionality, false}},
+            {"^SYSINFO", {&Impl::systemInfo, false}},
+            {"^SYSCFG", {&Impl::systemConfig, false}},
         };
         return table;
     }
@@ -314,6 +318,8 @@ struct SimulatedModem::Impl {
         // Other makers know none of ZTE's own commands.
         if (personality && *personality != Personality::Zte && command.name.starts_with("+Z"))
             return *personality == Personality::Huawei ? Outcome{{}, "COMMAND NOT SUPPORT", {}} : error();
+        // and only a Huawei knows Huawei's.
+        if (personality && *personality != Personality::Huawei && command.name.starts_with("^")) return error();
         const auto it = commands().find(command.name);
         if (it == commands().end()) return error();
         if (it->second.needsSim && sim != SimState::Ready) return simRefusal();
@@ -352,9 +358,15 @@ struct SimulatedModem::Impl {
         lastReplyDue = personality ? queueLikeARealStick(due, std::move(reply)) : queueReply(due, std::move(reply), echoed);
         for (const auto& [delay, text] : later) queueReply(due + delay, frame(text), std::string::npos);
         const std::vector<std::string> lines = chatter();
-        if (!lines.empty() && draw(0, 2) == 0)
-            queue(now + draw(0, 600), frame(lines[static_cast<std::size_t>(draw(0, static_cast<int>(lines.size()) - 1))]));
+        if (lines.empty() || draw(0, 2) != 0) return;
+        std::int64_t at = now + draw(0, 600);
+        // A stick puts its own lines between the lines of a reply, never inside one.
+        if (at > splitFrom && at < splitTo) at = splitTo;
+        queue(at, frame(lines[static_cast<std::size_t>(draw(0, static_cast<int>(lines.size()) - 1))]));
     }
+
+    std::int64_t splitFrom = 0; // the reads of the last reply cut in two
+    std::int64_t splitTo = 0;
 
     // One reply in three is late and comes in two reads, cut at any point, the second up to
     // 700 ms after the first: longer than the shorter waits of a host.
@@ -365,6 +377,8 @@ struct SimulatedModem::Impl {
         }
         const auto cut = static_cast<std::size_t>(draw(1, static_cast<int>(bytes.size()) - 1));
         const std::int64_t end = due + draw(50, 700);
+        splitFrom = due;
+        splitTo = end;
         queue(due, bytes.substr(0, cut));
         queue(end, bytes.substr(cut));
         return end;
@@ -499,6 +513,50 @@ struct SimulatedModem::Impl {
         if (c.form != Form::Query) return error();
         const std::string domain = serving() ? "CS_PS" : "CS_ONLY";
         return info("+ZPAS: \"" + servingType() + "\",\"" + domain + "\"");
+    }
+
+    // +COPS? in the long alphanumeric format, with the access technology of 3GPP 27.007.
+    Outcome operatorSelection(const Command& c) {
+        if (c.form == Form::Set) return ok();
+        if (c.form != Form::Query) return error();
+        if (!serving()) return info("+COPS: 0");
+        const std::string type = servingType();
+        const char* act = type == "HSDPA" ? "4" : type == "GPRS/EDGE" || type == "EDGE" ? "3" : type == "GSM" ? "0" : "2";
+        return info("+COPS: 0,0,\"" + operatorName + "\"," + act);
+    }
+
+    // +CFUN=0 takes the radio off the air, +CFUN=1 puts it back.
+    Outcome functionality(const Command& c) {
+        if (c.form == Form::Query) return info(std::string("+CFUN: ") + (online ? "1" : "0"));
+        if (c.form != Form::Set || c.args.empty() || (c.args[0] != "0" && c.args[0] != "1")) return error();
+        const bool on = c.args[0] == "1";
+        if (on && !online) searchingUntil = clock + kRegistrationMs;
+        online = on;
+        return ok();
+    }
+
+    // Huawei's ^SYSINFO: service, domain, roaming, system mode (3 GSM, 5 WCDMA), SIM, lock,
+    // submode (2 GPRS, 3 EDGE, 4 WCDMA, 5 HSDPA).
+    Outcome systemInfo(const Command& c) {
+        if (c.form != Form::Action) return error();
+        if (!serving()) return info("^SYSINFO:0,0,0,0,1,,0");
+        const std::string type = servingType();
+        const bool gsm = type.find("GPRS") != std::string::npos || type.find("EDGE") != std::string::npos;
+        return info(std::string("^SYSINFO:2,3,0,") + (gsm ? "3" : "5") + ",1,," +
+                    (gsm ? "3" : type == "HSDPA" ? "5" : "4"));
+    }
+
+    // Huawei's ^SYSCFG=<mode>,<order>,<band>,<roam>,<domain>: 2 auto, 13 GSM only, 14 WCDMA only.
+    Outcome systemConfig(const Command& c) {
+        if (c.form == Form::Query)
+            return info("^SYSCFG:" + std::string(radioMode == 1 ? "13,1" : radioMode == 2 ? "14,2" : "2,0") +
+                        ",3FFFFFFF,1,2");
+        if (c.form != Form::Set || c.args.size() != 5) return error();
+        const int mode = c.args[0] == "13" ? 1 : c.args[0] == "14" ? 2 : c.args[0] == "2" ? 0 : -1;
+        if (mode < 0) return error();
+        if (mode != radioMode && online) searchingUntil = clock + kRegistrationMs;
+        radioMode = mode;
+        return ok();
     }
 
     Outcome setOperatorExtension(const Command& c) {

@@ -145,6 +145,7 @@ TEST(Personalities, TheSimCheckAndTheStatusReadThroughLateSplitRepliesAndChatter
             StickRig rig;
             rig.stick.setPersonality(personality, seed);
             TForm1& f = rig.form;
+            if (personality == Personality::Huawei) f.Label1.setText("HUAWEI 3G PC UI Interface");
             ASSERT_TRUE(f.CheckSimState());
             EXPECT_EQ(toUtf8(f.Memo2.text()), "READY");
             EXPECT_TRUE(f.Button1.enabled());
@@ -155,11 +156,49 @@ TEST(Personalities, TheSimCheckAndTheStatusReadThroughLateSplitRepliesAndChatter
             EXPECT_TRUE(f.mmo1.text().ends_with("+GCAP: +CGSM,+DS,+ES")) << f.mmo1.text();
             for (const char* chatter : {"^", "+ZUSIMR", "+ZPASR", "+ZDONR"})
                 EXPECT_EQ(f.mmo1.text().find(chatter), std::string::npos) << f.mmo1.text();
-            if (personality != Personality::Zte) continue;
+            if (personality == Personality::Standard) continue; // no dialect of its own yet
             EXPECT_EQ(f.Label2.text(), "Beeline");
             EXPECT_EQ(f.Label3.text(), "HSDPA");
         }
     }
+}
+
+} // namespace
+} // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// A Huawei stick is spoken to in its own commands: no Z-command reaches it, the operator comes
+// from +COPS?, the network type from ^SYSINFO, the radio mode goes through ^SYSCFG and the
+// re-registration through +CFUN.
+TEST(Dialects, AHuaweiStickHearsOnlyCommandsItKnows) {
+    test_support::StickRig rig;
+    rig.stick.setPersonality(sim::SimulatedModem::Personality::Huawei, 3);
+    TForm1& f = rig.form;
+    f.Label1.setText("HUAWEI 3G PC UI Interface");
+    rig.registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "Network", "3G");
+    f.CheckSimState();
+    f.Button1.click();
+    EXPECT_EQ(rig.stick.commandLog()[1], "AT+COPS=3,0;^SYSCFG=14,2,40000000,2,4;+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\"");
+    EXPECT_EQ(f.Label2.text(), "Beeline");
+    EXPECT_EQ(f.Label3.text(), "HSDPA");
+    EXPECT_EQ(rig.stick.radioMode(), 2);
+
+    std::size_t from = rig.stick.commandLog().size();
+    f.N8.click();
+    EXPECT_EQ(rig.commandsSince(from).front(), "AT^SYSCFG=13,1,40000000,2,4");
+    EXPECT_EQ(rig.stick.radioMode(), 1);
+    EXPECT_EQ(f.Label3.text(), "EDGE") << "the stick serves GPRS/EDGE in 2G only";
+
+    from = rig.stick.commandLog().size();
+    f.N18.click();
+    const auto cycle = rig.commandsSince(from);
+    ASSERT_GE(cycle.size(), 2u);
+    EXPECT_EQ(cycle[0], "AT+CFUN=0");
+    EXPECT_EQ(cycle[1], "AT+CFUN=1");
+    EXPECT_TRUE(f.Button3.visible());
+    for (const std::string& line : rig.stick.commandLog()) EXPECT_EQ(line.find("+Z"), std::string::npos) << line;
 }
 
 } // namespace
