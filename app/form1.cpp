@@ -159,6 +159,7 @@ void TForm1::wireHandlers() {
     Edit2.onMouseMove = [this] { Edit2MouseMove(); };
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
+    ComPort.OnWriteText = [this] { Memo1.setText(""); };
 
     Timer1.onTimer = [this] { Timer1Timer(); };
     Timer2.onTimer = [this] { Timer2Timer(); };
@@ -191,13 +192,16 @@ std::vector<Control*> TForm1::controls() {
             &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11};
 }
 
-// The receive event: the reply buffer becomes the chunk just read; nothing is appended. The
-// exchanges that wait for a whole reply gather the chunks themselves.
+// The receive event: the chunk just read is added to the reply buffer, which holds all that
+// came since the last command was written (a reply comes in several reads on real sticks).
+// A stick that talks on while nothing is written leaves only the newest bytes.
 void TForm1::ComPortRxChar(int count) {
     const std::string chunk = ComPort.ReadText(count);
     ussdReply.add(chunk);
     smsReply.add(chunk);
-    Memo1.setText(chunk);
+    std::string buffer = Memo1.text() + chunk;
+    if (buffer.size() > ReplyCollector::kLimit) buffer.erase(0, buffer.size() - ReplyCollector::kLimit);
+    Memo1.setText(buffer);
 }
 
 } // namespace korvelin

@@ -102,7 +102,7 @@ public:
     Label lbl4{"lbl4"};                 // author line
 
     // --- hidden state controls ---
-    Memo Memo1{"Memo1"};                // the reply buffer: the last chunk received
+    Memo Memo1{"Memo1"};                // the reply buffer: all received since the last command
     Memo Memo2{"Memo2"};                // scratch: SIM state, network type, raw USSD, SMS text
     Memo Memo3{"Memo3"};                // scratch: decoded USSD, SMS answer and sender
     Label Label4{"Label4"};             // port name found by the scan

@@ -66,6 +66,7 @@ void ComPort::Close() { device_.close(); }
 void ComPort::WriteText(const std::string& text) {
     if (text.empty()) return;
     if (!Connected()) fail("WriteFile function failed", win_error::kInvalidHandle);
+    if (OnWriteText) OnWriteText();
     if (const int code = device_.write(text)) fail("WriteFile function failed", code);
 }
 

@@ -43,6 +43,9 @@ public:
 
     // The receive event, with the number of bytes waiting (above 0).
     std::function<void(int count)> OnRxChar;
+    // Runs before each write of a command line, so that what is received after it can be
+    // read as its reply.
+    std::function<void()> OnWriteText;
 
 private:
     SerialDevice& device_;

@@ -5,15 +5,51 @@
 
 namespace korvelin {
 
+std::span<const std::string_view> AtQuery::prefixes() const {
+    std::size_t n = 0;
+    while (n < answers.size() && !answers[n].empty()) ++n;
+    return {answers.data(), n};
+}
+
+void waitForLateReply(MessageLoop& loop, const std::function<bool()>& finished) {
+    const std::uint32_t start = loop.tickCount();
+    while (!finished() && !loop.quitRequested() &&
+           static_cast<std::uint32_t>(loop.tickCount() - start) < static_cast<std::uint32_t>(kLateReplyWaitMs))
+        DelayWithMessages(loop, 0);
+}
+
+namespace {
+
+std::string valueOf(const AtQuery& query, const Reply& reply) {
+    const std::span<const std::string_view> prefixes = query.prefixes();
+    if (!reply.complete()) return {};
+    if (query.take == Take::Cut) return CutReply(query.cut, reply.answerText(prefixes), query.marker, query.end);
+    const std::string_view line = reply.answerLine(prefixes);
+    // An error with its cause ("+CME ERROR: 10") says something; a bare ERROR does not.
+    const bool namedError = reply.final.starts_with("+CME ERROR:") || reply.final.starts_with("+CMS ERROR:");
+    if (line.empty()) return query.take == Take::Rest && namedError ? std::string(reply.final) : std::string();
+    if (query.take == Take::Rest) return answerRest(line);
+    if (query.take == Take::Line) return query.fromLine(line);
+    return answerFields(line).front();
+}
+
+} // namespace
+
+std::string askOnce(TForm1& form, const AtQuery& query) {
+    MessageLoop& loop = form.platform.loop;
+    form.ComPort.WriteText(std::string(query.command) + "\r\n");
+    DelayWithMessages(loop, query.waitMs);
+    const auto reply = [&] { return readReply(form.Memo1.text(), query.command, query.prefixes()); };
+    if (reply().begun) waitForLateReply(loop, [&] { return reply().complete(); });
+    return valueOf(query, reply());
+}
+
 std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control* target) {
     MessageLoop& loop = form.platform.loop;
-    const std::string line = std::string(query.command) + "\r\n";
     for (int tries = 0; tries < query.maxTries; ++tries) {
         // The exit has closed the port: a write now would only report that.
         if (loop.quitRequested()) break;
-        form.ComPort.WriteText(line);
-        DelayWithMessages(loop, query.waitMs);
-        std::string value = CutReply(query.cut, form.Memo1.text(), query.marker, query.end);
+        std::string value = askOnce(form, query);
         if (target) target->setText(value);
         if (query.usable(value)) return value;
     }
@@ -37,7 +73,13 @@ std::string devicePathOf(const std::string& portName) { return "\\\\.\\" + portN
 
 bool isIntegerValue(const std::string& value) { return IsInteger(value); }
 
-bool isSimState(const std::string& state) { return state.size() >= 5 && state.size() <= 7; }
+bool isSimState(const std::string& state) {
+    for (std::string_view settled : {"READY", "SIM PIN", "SIM PUK", "SIM PIN2", "SIM PUK2"})
+        if (state == settled) return true;
+    return false;
+}
+
+bool isSimReady(const std::string& state) { return state == "READY" || state == "SIM PIN2" || state == "SIM PUK2"; }
 
 bool sessionShown(const TForm1& form) { return form.Button3.visible(); }
 

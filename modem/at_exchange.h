@@ -1,44 +1,80 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "modem/cut_reply.h"
+#include "modem/reply_collector.h"
 
 namespace korvelin {
 
 class TForm1;
 class Control;
 class ComPort;
+class MessageLoop;
 
 // A query that waits for a usable answer gets this many tries before it gives up: about
 // 10 s at a 250 ms wait, 20 s at 500 ms. A stick that has just left its CD mode needs a few
 // seconds before it answers sensibly; one that stays silent that long is not going to.
 constexpr int kPatientTries = 40;
 
-// One modem query as data: the line written (CR LF is added), the wait after it, the cut
-// that takes the value out of the reply buffer, what makes the value usable, and how many
-// tries it gets.
+// How a query's value comes out of its answer: a cut on the answer as the stick frames it,
+// the answer line's text after its prefix, the first field of that line, or the query's own
+// reading of the line.
+enum class Take { Cut, Rest, FirstField, Line };
+
+// The result prefixes of the lines that answer a query, its known variants among them; none
+// for a query answered by every line the stick sends back (ATI).
+using AnswerPrefixes = std::array<std::string_view, 2>;
+
+// One modem query as data: the line written (CR LF is added), the wait after it, the lines
+// that answer it, how the value comes out of the answer, what makes the value usable, and
+// how many tries it gets.
 struct AtQuery {
     std::string_view command;
     std::int32_t waitMs;
+    AnswerPrefixes answers;
+    Take take;
     CutVariant cut;
     std::string_view marker;
     std::string_view end;
     bool (*usable)(const std::string& value);
     int maxTries;
+    std::string (*fromLine)(std::string_view line) = nullptr; // Take::Line
+
+    // The prefixes in use: the array's empty places are left out.
+    std::span<const std::string_view> prefixes() const;
 };
 
 // A value that is a whole number (`IsInteger`), as the number queries want it.
 bool isIntegerValue(const std::string& value);
-// A SIM state as AT+CPIN? gives it: "READY", "SIM PIN", "SIM PUK" (5 to 7 characters).
+// A SIM state that settles the SIM check: one the SIM gives when it is ready or wants a
+// code. Any other (no SIM, a busy or failed SIM, no answer) is asked for again.
 bool isSimState(const std::string& state);
-// AT+CPIN?: the SIM state, asked every half second until it can be read.
-inline constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, CutVariant::E, "N:", "\r", isSimState, kPatientTries};
+// A SIM the stick can register with: READY, or one that wants its PIN2 or PUK2, which it
+// asks for only after a failed PIN2 command and which blocks no data.
+bool isSimReady(const std::string& state);
+// AT+CPIN?: the SIM state, asked every half second until it can be read. The value is the
+// text after "+CPIN:", or the error line when the stick answers with one (no SIM, SIM busy).
+inline constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, {"+CPIN:"}, Take::Rest, CutVariant::E, "N:", "\r",
+                                        isSimState, kPatientTries};
 // Shown when the SIM gave no readable answer within the tries of a query.
 inline constexpr const char* kSimSilent = "SIM карта не отвечает !";
+
+// One exchange of a query: writes its line, waits its time, and a late while more when the
+// reply has begun but not ended, then answers the value taken from the reply ("" when the
+// reply holds no answer). An error result is the value of a query that reads the rest of its
+// line, so that the SIM check can tell "no SIM" from silence.
+std::string askOnce(TForm1& form, const AtQuery& query);
+
+// After a command's wait: waits, up to kLateReplyWaitMs more, for `finished` to come true. Over
+// at once when the application is asked to end.
+void waitForLateReply(MessageLoop& loop, const std::function<bool()>& finished);
 
 // Write, wait, cut, repeat: puts each cut into `target` when one is given and returns the
 // first usable value. Gives up with nullopt after the query's tries, or at once (after the

@@ -55,18 +55,63 @@ void askForCode(TForm1& f, const char* balloon) {
     f.N17.setChecked(true);
 }
 
+// What the SIM says besides READY, SIM PIN and SIM PUK, in the user's words. The SIM is
+// ready with the PIN2 or PUK2 wanted; with any other state it is not.
+struct SimStateText {
+    std::string_view state; // the text after "+CPIN:", or the error line
+    const char* balloon;
+};
+constexpr SimStateText kSimStateTexts[] = {
+    {"SIM PIN2", "SIM-карта просит PIN2 код !"},
+    {"SIM PUK2", "SIM-карта просит PUK2 код !"},
+    {"PH-SIM PIN", "Модем просит код привязки к SIM-карте (PH-SIM PIN) !"},
+    // 3GPP 27.007 error codes, as numbers and as the verbose text of AT+CMEE=2.
+    {"+CME ERROR: 10", "SIM-карта не вставлена !"},
+    {"+CME ERROR: SIM not inserted", "SIM-карта не вставлена !"},
+    {"+CME ERROR: 13", "Ошибка SIM-карты !"},
+    {"+CME ERROR: SIM failure", "Ошибка SIM-карты !"},
+    {"+CME ERROR: 14", "SIM-карта занята !"},
+    {"+CME ERROR: SIM busy", "SIM-карта занята !"},
+    {"+CME ERROR: 15", "Неверная SIM-карта !"},
+    {"+CME ERROR: SIM wrong", "Неверная SIM-карта !"},
+};
+constexpr const char* kSimNotReady = "SIM-карта не готова !";
+
+const char* simStateText(const std::string& state) {
+    for (const SimStateText& known : kSimStateTexts)
+        if (state == known.state) return known.balloon;
+    return kSimNotReady;
+}
+
+// Asks for the SIM state until the SIM is ready or wants a code. A state that is neither (no
+// SIM, a busy SIM, an answer that is no state at all) is said once in a balloon, and asked
+// for again as long as the query's tries last: a busy SIM becomes ready within seconds.
+std::optional<std::string> readSimState(TForm1& f) {
+    const char* said = nullptr;
+    for (int tries = 0; tries < kSimStateQuery.maxTries && !f.platform.loop.quitRequested(); ++tries) {
+        const std::string state = askOnce(f, kSimStateQuery);
+        f.Memo2.setText(state);
+        if (isSimState(state)) return state;
+        if (state.empty() || simStateText(state) == said) continue;
+        said = simStateText(state);
+        f.ShowTrayBalloon("", ansi(said));
+    }
+    if (!said && !f.platform.loop.quitRequested()) f.ShowTrayBalloon("", ansi(kSimSilent));
+    return std::nullopt;
+}
+
 // Answers whether the SIM's state was read; false when the port could not be opened or the
-// SIM gave no state within the tries.
+// SIM was not ready within the tries.
 bool checkSim(TForm1& f, bool pressStart) {
     if (!openQuietly(f.ComPort)) return false;
     setEnabled({&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6}, false);
-    const std::optional<std::string> state = runQuery(f, kSimStateQuery, &f.Memo2);
+    const std::optional<std::string> state = readSimState(f);
     if (!state) {
         if (f.platform.loop.quitRequested()) return false;
-        f.ShowTrayBalloon("", ansi(kSimSilent));
-        // Nothing holds a modem whose SIM never answered, so that a later look finds the
-        // port free; but a session started meanwhile, or an exchange this check runs
-        // inside, keeps it.
+        if (!sessionShown(f)) f.Button1.setEnabled(false); // START waits for a ready SIM
+        // Nothing holds a modem whose SIM is not ready, so that a later look finds the port
+        // free; but a session started meanwhile, or an exchange this check runs inside,
+        // keeps it.
         letPortGoUnlessInUse(f);
         return false;
     }
@@ -74,7 +119,7 @@ bool checkSim(TForm1& f, bool pressStart) {
         askForCode(f, *state == "SIM PIN" ? "Введите PIN код !" : "Введите PUK код !");
         return true;
     }
-    // "READY", and any other state of that length, lets the session start.
+    if (*state != "READY") f.ShowTrayBalloon("", ansi(simStateText(*state)));
     simReady(f, pressStart);
     return true;
 }

@@ -2,7 +2,9 @@
 // stick off the air and back on.
 #include "modem/network_mode.h"
 
+#include "app/text.h"
 #include "modem/at_exchange.h"
+#include "modem/dialect.h"
 
 namespace korvelin {
 namespace {
@@ -11,22 +13,18 @@ namespace {
 // network type it reports means anything.
 constexpr int kModeSettleMs = 5000;
 
-// One step of the radio cycle: the line written, then the wait after it (0: none).
-struct RadioStep {
-    const char* command;
-    int waitMs;
-};
-// Off the air long enough for the network to drop the registration, then on again; START's
-// initialisation line follows at once and finds the stick registering anew.
-constexpr RadioStep kRadioCycle[] = {
-    {"AT+ZOPRT=6\r\n", 10000},
-    {"AT+ZOPRT=5\r\n", 0},
-};
+constexpr const char* kNoModeSwitch = "Этот модем не переключает тип сети !";
 
 // Marks the chosen item alone, stores the mode, sends it and shows the network type the
 // stick reports once it has settled. Only the signal refresh pauses meanwhile.
-void chooseNetworkMode(TForm1& f, const NetworkMode& chosen) {
-    for (const NetworkMode& mode : kNetworkModes) (f.*mode.item).setChecked(&mode == &chosen);
+void chooseNetworkMode(TForm1& f, std::size_t index) {
+    const NetworkMode* modes = dialectOf(f).modes;
+    if (!modes) {
+        f.ShowTrayBalloon("", ansi(kNoModeSwitch));
+        return;
+    }
+    const NetworkMode& chosen = modes[index];
+    for (const NetworkMode& mode : kNetworkModes) (f.*mode.item).setChecked(mode.item == chosen.item);
     f.settingsStore().writeNetworkMode(chosen.stored);
     f.Timer4.setEnabled(false);
     f.ComPort.WriteText(chosen.command);
@@ -40,9 +38,9 @@ void chooseNetworkMode(TForm1& f, const NetworkMode& chosen) {
 
 } // namespace
 
-void TForm1::N10Click() { chooseNetworkMode(*this, kNetworkModes[0]); }
-void TForm1::N8Click() { chooseNetworkMode(*this, kNetworkModes[1]); }
-void TForm1::N9Click() { chooseNetworkMode(*this, kNetworkModes[2]); }
+void TForm1::N10Click() { chooseNetworkMode(*this, 0); }
+void TForm1::N8Click() { chooseNetworkMode(*this, 1); }
+void TForm1::N9Click() { chooseNetworkMode(*this, 2); }
 
 // Re-registration: STOP, the radio off and on again, then START. Runs whether a session is
 // up or not; without one, STOP only hangs up a connection dialled by hand.
@@ -54,7 +52,7 @@ void TForm1::N18Click() {
         // An exit inside STOP's hang-up wait has closed the port for good.
         if (platform.loop.quitRequested()) return;
         if (openQuietly(ComPort)) {
-            for (const RadioStep& step : kRadioCycle) {
+            for (const RadioStep& step : dialectOf(*this).radioCycle) {
                 ComPort.WriteText(step.command);
                 if (step.waitMs > 0) DelayWithMessages(platform.loop, step.waitMs);
                 if (platform.loop.quitRequested()) return;

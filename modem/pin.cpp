@@ -16,7 +16,8 @@ constexpr const char* kLockOn = "PIN код включен !";
 
 // AT+CLCK="SC",2: the lock state, 0 off or 1 on. A SIM that wants its PIN or PUK answers it
 // with an error only, so the query gives up after its tries.
-constexpr AtQuery kLockQuery{"AT+CLCK=\"SC\",2", 250, CutVariant::E, "K:", "\r", isIntegerValue, kPatientTries};
+constexpr AtQuery kLockQuery{"AT+CLCK=\"SC\",2", 250, {"+CLCK:"}, Take::Rest, CutVariant::E, "K:", "\r", isIntegerValue,
+                             kPatientTries};
 
 // A PIN field's text goes to the SIM only when it is what the field's key filter admits, 4
 // to 8 digits, however it got there: a pasted line break or quote would change the command,
@@ -87,7 +88,7 @@ void TForm1::Button4Click() {
         setEnabled({&Button4, &Edit1}, true);
         return;
     }
-    if (*state != "READY") {
+    if (!isSimReady(*state)) {
         // A wrong PIN, or a SIM that now wants its PUK, which has no entry of its own here.
         Button1.setEnabled(false);
         ShowTrayBalloon("", ansi(kWrongPin));

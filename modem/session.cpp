@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "modem/at_exchange.h"
+#include "modem/dialect.h"
 #include "modem/network_mode.h"
 
 namespace korvelin {
@@ -17,25 +18,15 @@ constexpr const char* kCannotOpenPort = "Не могу открыть и зап�
 // Shown when the modem opened but never gave a signal level within the tries of the query.
 constexpr const char* kModemSilent = "Модем не отвечает !";
 
-bool atLeastThree(const std::string& value) { return value.size() >= 3; }
 bool longerThanTen(const std::string& value) { return value.size() > 10; }
 
-// The status queries. The operator and network-type queries give up after five short
-// answers and show "-----"; the others wait patiently for a usable answer.
-constexpr AtQuery kSignalQuery{"AT+CSQ", 250, CutVariant::F, "Q:", ",", isIntegerValue, kPatientTries};
-constexpr AtQuery kOperatorQuery{"AT+ZDON?", 250, CutVariant::H, "N:", ",", atLeastThree, 5};
-constexpr AtQuery kNetworkTypeQuery{"AT+ZPAS?", 250, CutVariant::C, "S:", ",", atLeastThree, 5};
-constexpr AtQuery kDeviceInfoQuery{"ATI", 250, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};
+// The status queries of every stick; the operator and the network type are asked in the
+// stick's dialect. The operator and network-type queries show what the stick names, as it
+// names it, and give up after five answers without a name, showing "-----"; the others wait
+// patiently for a usable answer.
+constexpr AtQuery kSignalQuery{"AT+CSQ", 250, {"+CSQ:"}, Take::Cut, CutVariant::F, "Q:", ",", isIntegerValue, kPatientTries};
+constexpr AtQuery kDeviceInfoQuery{"ATI", 250, {}, Take::Cut, CutVariant::A, "M", "\r", longerThanTen, kPatientTries};
 constexpr const char* kNoAnswer = "-----";
-
-// Online with the radio kept on, the chosen radio mode, registration reports, text-mode SMS
-// on the SIM, and the operator name in the modem's own list.
-std::string initialisationLine(const std::string& modePart) {
-    return "AT+ZOPRT=5;" + modePart +
-           "+CREG=1;+CGREG=1;+CMGF=1;+CSMS=0;+CPMS=\"SM\";+ZOPERTE=\"beeline\"\r\n";
-}
-
-constexpr const char* kOperatorRefresh = "AT+ZOPERTE=\"beeline\"\r\n";
 
 // The signal level of AT+CSQ as a picture; 99 is "not known". Levels outside the table
 // (negative, 32 to 98, 100 and above) keep the picture shown.
@@ -80,7 +71,9 @@ void endingSessionOnPortFailure(TForm1& f, Steps steps) {
 // Marks the mode's menu item (the other two keep their marks) and answers its part of the
 // initialisation line; an unknown mode adds nothing and marks nothing.
 std::string applyNetworkMode(TForm1& f, const std::string& stored) {
-    for (const NetworkMode& mode : kNetworkModes) {
+    const NetworkMode* modes = dialectOf(f).modes;
+    for (std::size_t i = 0; modes && i < std::size(kNetworkModes); ++i) {
+        const NetworkMode& mode = modes[i];
         if (stored != mode.stored) continue;
         (f.*mode.item).setChecked(true);
         return mode.modePart;
@@ -105,7 +98,7 @@ void TForm1::Button1Click() {
     setLamps(*this, kLampOn);
     bool answered = false;
     endingSessionOnPortFailure(*this, [this, &answered] {
-        ComPort.WriteText(initialisationLine(applyNetworkMode(*this, settingsStore().readNetworkMode())));
+        ComPort.WriteText(startLine(dialectOf(*this), applyNetworkMode(*this, settingsStore().readNetworkMode())));
         DelayWithMessages(platform.loop, 10000);
         answered = QuerySignal();
         if (!answered) return;
@@ -169,11 +162,11 @@ bool TForm1::QuerySignal() {
 }
 
 void TForm1::QueryOperator() {
-    if (!runQuery(*this, kOperatorQuery, &Label2) && !platform.loop.quitRequested()) Label2.setText(kNoAnswer);
+    if (!runQuery(*this, dialectOf(*this).operatorQuery, &Label2) && !platform.loop.quitRequested()) Label2.setText(kNoAnswer);
 }
 
 void TForm1::QueryNetworkType() {
-    if (!runQuery(*this, kNetworkTypeQuery, &Memo2) && !platform.loop.quitRequested()) Memo2.setText(kNoAnswer);
+    if (!runQuery(*this, dialectOf(*this).networkTypeQuery, &Memo2) && !platform.loop.quitRequested()) Memo2.setText(kNoAnswer);
     Label3.setText(Memo2.text());
 }
 
@@ -206,7 +199,7 @@ void TForm1::Timer1Timer() {
         ComPort.ClearBuffers(true, true);
         CoolTrayIcon1.setIcon(Image3.picture());
         ComPort.SetPort(Edit8.text());
-        ComPort.WriteText(kOperatorRefresh);
+        ComPort.WriteText(dialectOf(*this).operatorRefresh); // nothing for a stick without one
         DelayWithMessages(platform.loop, 500);
     });
     setEnabled({&N5, &N6}, true);

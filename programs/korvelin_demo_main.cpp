@@ -4,6 +4,8 @@
 // instance lock, settings, autostart and password are kept apart from the real program's.
 #include <QApplication>
 
+#include <cstdlib>
+
 #include "app/form1.h"
 #include "app/text.h"
 #include "platform/common/device_classes_view.h"
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     sim::SimulatedModem stick;
     stick.setSimState(sim::SimulatedModem::SimState::Ready);
     stick.setPinLock(false);
+    // KORVELIN_DEMO_STICK=zte|huawei|standard: the stick talks as real sticks of that maker do.
+    if (const char* name = std::getenv("KORVELIN_DEMO_STICK"))
+        if (const auto personality = sim::SimulatedModem::personalityNamed(name)) stick.setPersonality(*personality, 7);
     sim::SimSerialBus bus(clock);
     bus.attach("COM3", stick);
     sim::SimSerialDevice serial(bus);

@@ -18,6 +18,7 @@ namespace {
 using korvelin::PtyModemServer;
 
 constexpr const char* kUsage = R"(Usage: korvelin-modem-sim --port COMn [--pin NNNN] [--no-echo] [--log FILE]
+                          [--personality zte|huawei|standard]
 
 Serves a simulated ZTE-like USB 3G stick on a pseudo-terminal and names it COMn for Korvelin.
 Prints the pty's device path as its first line, then serves until SIGINT (Ctrl+C) or SIGTERM.
@@ -31,6 +32,11 @@ Prints the pty's device path as its first line, then serves until SIGINT (Ctrl+C
   --no-echo      the stick starts with command echo off (as after ATE0)
   --log FILE     appends a transcript to FILE: every block of bytes received and every
                  reply chunk sent, with a millisecond timestamp, CR and LF shown as \r \n
+  --personality NAME
+                 talks as real sticks of that maker do: replies late now and then, in two
+                 reads, and unsolicited lines at random moments; zte (+ZUSIMR, +ZPASR,
+                 +ZDONR), huawei (^RSSI, ^BOOT, ^MODE; ZTE's own commands refused with
+                 COMMAND NOT SUPPORT) or standard (ZTE's own commands refused with ERROR)
   --help         shows this text
 
 The stick answers with signal 17, operator "Beeline" on "HSDPA", three SMS on the SIM, and
@@ -42,6 +48,7 @@ struct Options {
     std::optional<std::string> pin;
     bool echo = true;
     std::string logFile;
+    std::optional<korvelin::sim::SimulatedModem::Personality> personality;
 };
 
 PtyModemServer* activeServer = nullptr;
@@ -91,6 +98,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             const auto pin = takeValue();
             if (!pin || !isPin(*pin)) return usageError("--pin needs 4 to 8 digits");
             options.pin = *pin;
+        } else if (arg == "--personality") {
+            const auto name = takeValue();
+            options.personality = korvelin::sim::SimulatedModem::personalityNamed(name.value_or(""));
+            if (!options.personality) return usageError("--personality needs zte, huawei or standard");
         } else if (arg == "--log") {
             const auto file = takeValue();
             if (!file || file->empty()) return usageError("--log needs a file name");
@@ -144,6 +155,8 @@ int main(int argc, char** argv) {
         modem.setPinLock(true);
     }
     modem.setEcho(options.echo);
+    // Seeded from the clock: each run interleaves its lines differently, as real sticks do.
+    if (options.personality) modem.setPersonality(*options.personality, static_cast<std::uint32_t>(std::time(nullptr)));
 
     std::ofstream log;
     if (!options.logFile.empty()) {

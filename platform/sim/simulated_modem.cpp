@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -185,6 +186,25 @@ struct SimulatedModem::Impl {
     bool plugged = true;
     std::set<std::string> unanswered;
 
+    // --- the maker's ways ---
+    std::optional<Personality> personality; // none: on time, in one read, no chatter
+    std::mt19937 random{1};
+
+    int draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+    // The maker's unsolicited lines, one of them now and then after a command.
+    std::vector<std::string> chatter() const {
+        switch (personality.value_or(Personality::Standard)) {
+        case Personality::Zte:
+            return {"+ZUSIMR:2", "+ZPASR: \"" + networkType + "\"",
+                    "+ZDONR: \"" + operatorName + "\",250,99,\"CS_PS\",\"ROAM_OFF\""};
+        case Personality::Huawei:
+            return {"^RSSI:" + std::to_string(signal), "^BOOT:20952548,0,0,0,72", "^MODE:5,4"};
+        case Personality::Standard: break;
+        }
+        return {};
+    }
+
     // --- the stick ---
     bool echo = true;
     bool online = true;
@@ -243,6 +263,10 @@ struct SimulatedModem::Impl {
             {"+CMGR", {&Impl::readMessage, true}},
             {"+CMGD", {&Impl::deleteMessage, true}},
             {"+CUSD", {&Impl::ussd, true}},
+            {"+COPS", {&Impl::operatorSelection, false}},
+            {"+CFUN", {&Impl::functionality, false}},
+            {"^SYSINFO", {&Impl::systemInfo, false}},
+            {"^SYSCFG", {&Impl::systemConfig, false}},
         };
         return table;
     }
@@ -291,6 +315,11 @@ struct SimulatedModem::Impl {
     }
 
     Outcome run(const Command& command) {
+        // Other makers know none of ZTE's own commands.
+        if (personality && *personality != Personality::Zte && command.name.starts_with("+Z"))
+            return *personality == Personality::Huawei ? Outcome{{}, "COMMAND NOT SUPPORT", {}} : error();
+        // and only a Huawei knows Huawei's.
+        if (personality && *personality != Personality::Huawei && command.name.starts_with("^")) return error();
         const auto it = commands().find(command.name);
         if (it == commands().end()) return error();
         if (it->second.needsSim && sim != SimState::Ready) return simRefusal();
@@ -326,8 +355,33 @@ struct SimulatedModem::Impl {
         if (reply.empty()) return;
         const std::int64_t due = std::max(now + latency, lastReplyDue);
         const std::size_t echoed = echo ? reply.find('\r') + 1 : 0;
-        lastReplyDue = queueReply(due, std::move(reply), echoed);
+        lastReplyDue = personality ? queueLikeARealStick(due, std::move(reply)) : queueReply(due, std::move(reply), echoed);
         for (const auto& [delay, text] : later) queueReply(due + delay, frame(text), std::string::npos);
+        const std::vector<std::string> lines = chatter();
+        if (lines.empty() || draw(0, 2) != 0) return;
+        std::int64_t at = now + draw(0, 600);
+        // A stick puts its own lines between the lines of a reply, never inside one.
+        if (at > splitFrom && at < splitTo) at = splitTo;
+        queue(at, frame(lines[static_cast<std::size_t>(draw(0, static_cast<int>(lines.size()) - 1))]));
+    }
+
+    std::int64_t splitFrom = 0; // the reads of the last reply cut in two
+    std::int64_t splitTo = 0;
+
+    // One reply in three is late and comes in two reads, cut at any point, the second up to
+    // 700 ms after the first: longer than the shorter waits of a host.
+    std::int64_t queueLikeARealStick(std::int64_t due, std::string bytes) {
+        if (bytes.size() < 2 || draw(0, 2) != 0) {
+            queue(due, std::move(bytes));
+            return due;
+        }
+        const auto cut = static_cast<std::size_t>(draw(1, static_cast<int>(bytes.size()) - 1));
+        const std::int64_t end = due + draw(50, 700);
+        splitFrom = due;
+        splitTo = end;
+        queue(due, bytes.substr(0, cut));
+        queue(end, bytes.substr(cut));
+        return end;
     }
 
     // Where a reply is cut: `echoed` is the length of its echo (npos for an unsolicited line).
@@ -415,6 +469,12 @@ struct SimulatedModem::Impl {
 
     Outcome identity(const Command& c) {
         if (!c.args.empty() && c.args[0] != "0") return error();
+        if (personality == Personality::Huawei)
+            return info("Manufacturer: huawei\r\n"
+                        "Model: E1550\r\n"
+                        "Revision: 11.608.12.02.143\r\n"
+                        "IMEI: 356789012345674\r\n"
+                        "+GCAP: +CGSM,+DS,+ES");
         return info("Manufacturer: ZTE INCORPORATED\r\n"
                     "Model: MF626\r\n"
                     "Revision: BD_BLNP673A2V1.0.0B09\r\n"
@@ -453,6 +513,50 @@ struct SimulatedModem::Impl {
         if (c.form != Form::Query) return error();
         const std::string domain = serving() ? "CS_PS" : "CS_ONLY";
         return info("+ZPAS: \"" + servingType() + "\",\"" + domain + "\"");
+    }
+
+    // +COPS? in the long alphanumeric format, with the access technology of 3GPP 27.007.
+    Outcome operatorSelection(const Command& c) {
+        if (c.form == Form::Set) return ok();
+        if (c.form != Form::Query) return error();
+        if (!serving()) return info("+COPS: 0");
+        const std::string type = servingType();
+        const char* act = type == "HSDPA" ? "4" : type == "GPRS/EDGE" || type == "EDGE" ? "3" : type == "GSM" ? "0" : "2";
+        return info("+COPS: 0,0,\"" + operatorName + "\"," + act);
+    }
+
+    // +CFUN=0 takes the radio off the air, +CFUN=1 puts it back.
+    Outcome functionality(const Command& c) {
+        if (c.form == Form::Query) return info(std::string("+CFUN: ") + (online ? "1" : "0"));
+        if (c.form != Form::Set || c.args.empty() || (c.args[0] != "0" && c.args[0] != "1")) return error();
+        const bool on = c.args[0] == "1";
+        if (on && !online) searchingUntil = clock + kRegistrationMs;
+        online = on;
+        return ok();
+    }
+
+    // Huawei's ^SYSINFO: service, domain, roaming, system mode (3 GSM, 5 WCDMA), SIM, lock,
+    // submode (2 GPRS, 3 EDGE, 4 WCDMA, 5 HSDPA).
+    Outcome systemInfo(const Command& c) {
+        if (c.form != Form::Action) return error();
+        if (!serving()) return info("^SYSINFO:0,0,0,0,1,,0");
+        const std::string type = servingType();
+        const bool gsm = type.find("GPRS") != std::string::npos || type.find("EDGE") != std::string::npos;
+        return info(std::string("^SYSINFO:2,3,0,") + (gsm ? "3" : "5") + ",1,," +
+                    (gsm ? "3" : type == "HSDPA" ? "5" : "4"));
+    }
+
+    // Huawei's ^SYSCFG=<mode>,<order>,<band>,<roam>,<domain>: 2 auto, 13 GSM only, 14 WCDMA only.
+    Outcome systemConfig(const Command& c) {
+        if (c.form == Form::Query)
+            return info("^SYSCFG:" + std::string(radioMode == 1 ? "13,1" : radioMode == 2 ? "14,2" : "2,0") +
+                        ",3FFFFFFF,1,2");
+        if (c.form != Form::Set || c.args.size() != 5) return error();
+        const int mode = c.args[0] == "13" ? 1 : c.args[0] == "14" ? 2 : c.args[0] == "2" ? 0 : -1;
+        if (mode < 0) return error();
+        if (mode != radioMode && online) searchingUntil = clock + kRegistrationMs;
+        radioMode = mode;
+        return ok();
     }
 
     Outcome setOperatorExtension(const Command& c) {
@@ -721,6 +825,18 @@ void SimulatedModem::setSplitReplies(bool on, int gapMs, SplitAt at) {
 
 void SimulatedModem::injectUnsolicited(std::int64_t atMs, std::string line) {
     impl_->queue(atMs, frame(line));
+}
+
+void SimulatedModem::setPersonality(Personality personality, std::uint32_t seed) {
+    impl_->personality = personality;
+    impl_->random.seed(seed);
+}
+
+std::optional<SimulatedModem::Personality> SimulatedModem::personalityNamed(std::string_view name) {
+    if (name == "zte") return Personality::Zte;
+    if (name == "huawei") return Personality::Huawei;
+    if (name == "standard") return Personality::Standard;
+    return std::nullopt;
 }
 
 void SimulatedModem::setSilent(bool on) { impl_->silent = on; }

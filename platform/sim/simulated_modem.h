@@ -72,6 +72,20 @@ public:
     bool online() const;                          // AT+ZOPRT=5 (on air) rather than 6 (off)
     std::size_t smsCount() const;
 
+    // --- the maker's ways ---
+    // How the stick talks, as real sticks of each maker do. Out of the box it talks as the
+    // tests' ZTE stick always did: on time, in one read, unsolicited lines only when asked for.
+    // A personality adds what real sticks do: replies late now and then and split at a random
+    // point, and the maker's unsolicited lines at random moments (drawn from `seed`):
+    //   Zte:      +ZUSIMR, +ZPASR, +ZDONR;
+    //   Huawei:   ^RSSI, ^BOOT, ^MODE; Z-commands refused with COMMAND NOT SUPPORT, ATI as an
+    //             E1550 gives it;
+    //   Standard: no unsolicited lines of its own; Z-commands refused with ERROR.
+    enum class Personality { Zte, Huawei, Standard };
+    void setPersonality(Personality personality, std::uint32_t seed = 1);
+    // "zte", "huawei", "standard"; nullopt for any other name.
+    static std::optional<Personality> personalityNamed(std::string_view name);
+
     // --- fault controls ---
     void setLatency(int ms);                      // delay from a command line to its reply
     // Where a reply is cut in two: in the middle; after the echo; after the first line of

@@ -233,14 +233,28 @@ TEST(ModeSwitchFirstStart, WithAnEmptyPortFieldTheSwitchedSticksPortIsFoundByThe
     }
 }
 
-TEST(CheckSimState, TheStateDecidesBetweenStartAndTheCodeEntry) {
-    enum Outcome { Ready, AskPin, AskPuk };
+// The SIM is ready only when it says so: READY, or a SIM that wants only its PIN2 or PUK2.
+// Any other state is named in a balloon and asked for again for the query's tries, with START
+// off; a state "of the right length" is no state.
+TEST(CheckSimState, TheStateDecidesBetweenStartTheCodeEntryAndWaiting) {
+    enum Outcome { Ready, AskPin, AskPuk, NotReady };
     struct Case {
         const char* answer;
         Outcome outcome;
+        const char* balloon;
     } cases[] = {
-        {"+CPIN: READY", Ready},    {"+CPIN: SIM PIN", AskPin}, {"+CPIN: SIM PUK", AskPuk},
-        {"+CPIN: ERROR", Ready},    {"+CPIN: NOT RDY", Ready},
+        {"+CPIN: READY", Ready, ""},
+        {"+CPIN: SIM PIN", AskPin, "Введите PIN код !"},
+        {"+CPIN: SIM PUK", AskPuk, "Введите PUK код !"},
+        {"+CPIN: SIM PIN2", Ready, "SIM-карта просит PIN2 код !"},
+        {"+CPIN: SIM PUK2", Ready, "SIM-карта просит PUK2 код !"},
+        {"+CPIN: PH-SIM PIN", NotReady, "Модем просит код привязки к SIM-карте (PH-SIM PIN) !"},
+        {"+CPIN: ERROR", NotReady, "SIM-карта не готова !"},
+        {"+CPIN: NOT RDY", NotReady, "SIM-карта не готова !"},
+        {"+CME ERROR: 10", NotReady, "SIM-карта не вставлена !"},
+        {"+CME ERROR: SIM not inserted", NotReady, "SIM-карта не вставлена !"},
+        {"+CME ERROR: 13", NotReady, "Ошибка SIM-карты !"},
+        {"+CME ERROR: 14", NotReady, "SIM-карта занята !"},
     };
     for (const Case& c : cases) {
         ModemRig rig;
@@ -249,27 +263,30 @@ TEST(CheckSimState, TheStateDecidesBetweenStartAndTheCodeEntry) {
         rig.modem.answers["AT+CPIN?"] = c.answer;
         f.CheckSimState();
         const bool ready = c.outcome == Ready;
-        EXPECT_EQ(rig.modem.count("AT+CPIN?"), 1) << c.answer;
+        const bool askCode = c.outcome == AskPin || c.outcome == AskPuk;
+        EXPECT_EQ(rig.modem.count("AT+CPIN?"), c.outcome == NotReady ? kPatientTries : 1) << c.answer;
         EXPECT_EQ(f.Button1.enabled(), ready) << c.answer;
-        EXPECT_EQ(f.Button4.enabled(), !ready) << c.answer;
-        EXPECT_EQ(f.Edit1.enabled(), !ready) << c.answer;
+        EXPECT_EQ(f.Button4.enabled(), askCode) << c.answer;
+        EXPECT_EQ(f.Edit1.enabled(), askCode) << c.answer;
+        EXPECT_FALSE(f.Button6.enabled() || f.Button7.enabled() || f.Edit6.enabled()) << c.answer;
+        EXPECT_EQ(rig.balloon(), c.balloon) << c.answer;
+        EXPECT_FALSE(f.Button3.visible()) << c.answer;
+        if (c.outcome == NotReady) {
+            EXPECT_EQ(rig.balloons(), 1) << "said once: " << c.answer;
+            EXPECT_FALSE(f.ComPort.Connected()) << "the port is let go: " << c.answer;
+            continue;
+        }
         EXPECT_EQ(f.Button6.visible(), !ready) << c.answer;
         EXPECT_EQ(f.Button7.visible(), ready) << c.answer;
-        EXPECT_FALSE(f.Button6.enabled() || f.Button7.enabled() || f.Edit6.enabled()) << c.answer;
         EXPECT_EQ(f.Form1.clientHeight(), ready ? 143 : 263) << c.answer;
         EXPECT_EQ(f.N17.checked(), !ready) << c.answer;
         EXPECT_FALSE(f.Form1.visible()) << "the window is not shown";
-        EXPECT_EQ(rig.balloon(), c.outcome == AskPin   ? "Введите PIN код !"
-                                 : c.outcome == AskPuk ? "Введите PUK код !"
-                                                       : "")
-            << c.answer;
-        EXPECT_FALSE(f.Button3.visible()) << c.answer;
         EXPECT_TRUE(f.ComPort.Connected()) << "START finds the port open";
     }
 }
 
-TEST(CheckSimState, AStateOfFourOrEightCharactersIsAskedAgain) {
-    for (const char* first : {"+CPIN: BUSY", "+CPIN: SIM PIN2"}) {
+TEST(CheckSimState, ASimThatIsNotReadyYetIsAskedAgainUntilItIs) {
+    for (const char* first : {"+CPIN: BUSY", "+CME ERROR: 14", "+CPIN: NOT READY"}) {
         ModemRig rig;
         int asked = 0;
         rig.modem.answerFor = [&](const std::string&) { return ++asked == 1 ? first : "+CPIN: READY"; };
@@ -277,6 +294,7 @@ TEST(CheckSimState, AStateOfFourOrEightCharactersIsAskedAgain) {
         EXPECT_THAT(rig.modem.lines, ::testing::SizeIs(2)) << first;
         EXPECT_EQ(rig.modem.lines[1].at, 510) << first;
         EXPECT_TRUE(rig.form.Button1.enabled()) << first;
+        EXPECT_EQ(rig.balloons(), 1) << first;
     }
 }
 

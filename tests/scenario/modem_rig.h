@@ -13,6 +13,7 @@
 
 #include "app/form1.h"
 #include "app/text.h"
+#include "modem/reply_collector.h"
 #include "platform/serial_device.h"
 #include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_loop.h"
@@ -31,10 +32,17 @@ public:
     explicit ScriptedModem(sim::SimLoop& loop) : loop_(loop) {}
 
     std::set<std::string> ports{"COM5"};        // the port names that exist
-    std::map<std::string, std::string> answers; // command -> answer line(s), or "ERROR"
+    std::map<std::string, std::string> answers; // command -> answer line(s), or an error result
     // Decides the answer per command when set (the map is not used then).
     std::function<std::string(const std::string& command)> answerFor;
     int latencyMs = 20;
+    // Replies as a stick's bytes, each chunk its own read `afterMs` after the command; a
+    // command it gives chunks for is answered by them alone.
+    struct Chunk {
+        int afterMs;
+        std::string bytes;
+    };
+    std::function<std::vector<Chunk>(const std::string& command)> rawReply;
     bool unplugged = false;                     // present but gone: writes and purges fail
     // The device opens but refuses this setting; the open fails with 31 (device failed).
     std::optional<OpenStage> refusesSetting;
@@ -116,6 +124,11 @@ public:
 private:
     void answer(const std::string& command) {
         lines.push_back({loop_.now(), command});
+        if (rawReply) {
+            const std::vector<Chunk> chunks = rawReply(command);
+            for (const Chunk& chunk : chunks) deliver(chunk.afterMs, chunk.bytes);
+            if (!chunks.empty()) return;
+        }
         std::string body;
         if (answerFor) {
             body = answerFor(command);
@@ -123,9 +136,13 @@ private:
             body = it->second;
         }
         if (body.empty()) return;
-        const std::string framed = body == "ERROR" ? "\r\nERROR\r\n" : "\r\n" + body + "\r\n\r\nOK\r\n";
+        const std::string framed = isErrorResult(body) ? "\r\n" + body + "\r\n" : "\r\n" + body + "\r\n\r\nOK\r\n";
+        deliver(latencyMs, command + "\r" + framed);
+    }
+
+    void deliver(int afterMs, std::string bytes) {
         const std::uint64_t session = session_;
-        loop_.at(loop_.now() + latencyMs, [this, session, bytes = command + "\r" + framed] {
+        loop_.at(loop_.now() + afterMs, [this, session, bytes = std::move(bytes)] {
             if (session != session_ || !open_) return;
             input_ += bytes;
             notifyReceive(static_cast<int>(input_.size()));
