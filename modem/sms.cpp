@@ -21,8 +21,6 @@ constexpr const char* kTextLabel = "Текст:  ";
 // Each message is asked for, then shown for the balloon's full time before the next.
 constexpr std::int32_t kMessageWaitMs = 500;
 constexpr std::int32_t kBalloonWaitMs = 10000;
-// A reply still unfinished after the usual wait gets this much longer to come to its end.
-constexpr std::int32_t kLateReplyMs = 2500;
 // A line "OK" inside a message text looks like the reply's end: the reply has ended only when
 // no byte has followed its last final line for this long.
 constexpr std::int32_t kQuietMs = 200;
@@ -60,23 +58,6 @@ std::optional<ReplySpan> replySpan(std::string_view reply) {
     return span;
 }
 
-// The fields of a header line, split at the commas outside quotes, each without its quotes.
-std::vector<std::string> headerFields(std::string_view header) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (char c : header) {
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (c == ',' && !quoted) {
-            fields.emplace_back();
-            continue;
-        }
-        fields.back() += c;
-    }
-    return fields;
-}
 
 // A header in PDU mode: "+CMGR: <stat>,[<alpha>],<length>", its status a number, not a quoted
 // text.
@@ -130,7 +111,7 @@ void awaitReply(MessageLoop& loop, const ReplyCollector& reply, int index) {
         if (elapsed >= kMessageWaitMs) {
             const bool quiet = static_cast<std::int64_t>(now - lastByte) >= kQuietMs;
             if (quiet && smsReplyComplete(reply.text(), index)) return;
-            if (elapsed >= kMessageWaitMs + kLateReplyMs) return;
+            if (elapsed >= kMessageWaitMs + kLateReplyWaitMs) return;
         }
         DelayWithMessages(loop, 0);
         if (reply.text().size() != seen) {
@@ -183,7 +164,7 @@ std::optional<SmsReply> findSmsReply(std::string_view received, int index) {
     if (!span || span->header == std::string_view::npos) return std::nullopt;
     const std::string_view message = reply.substr(span->header, span->end - span->header);
     const std::size_t headerEnd = message.find_first_of("\r\n");
-    const std::vector<std::string> fields = headerFields(message.substr(0, headerEnd));
+    const std::vector<std::string> fields = quotedFields(message.substr(0, headerEnd));
     SmsReply out;
     if (fields.size() > 1) out.sender = fields[1];
     // The text runs from the line after the header to the result line, whose framing CR LF
