@@ -43,8 +43,10 @@ public:
     // --- status frames ---
     Frame Bevel3{"Bevel3", {8, 8, 241, 49}};
     Picture Image5{"Image5", {18, 22, 55, 20}};      // signal level
-    Label Label2{"Label2", {88, 24, 81, 16}};        // operator name
-    Label Label3{"Label3", {184, 24, 49, 16}};       // network type
+    // Operator above network type, each as wide as the frame leaves beside the picture: room
+    // for a 16-character operator and for every network type name a stick gives.
+    Label Label2{"Label2", {80, 14, 161, 16}};       // operator name
+    Label Label3{"Label3", {80, 32, 161, 16}};       // network type
     Frame Bevel2{"Bevel2", {8, 64, 241, 73}};
     Label Label1{"Label1", {24, 75, 209, 14}};       // modem interface found by the scan
     Picture Image2{"Image2", {56, 108, 16, 10}};     // status lamp, left of START
