@@ -425,12 +425,16 @@ TEST(Traffic, EmptyPriceAndBalanceFieldsReadAsZero) {
 TEST(Traffic, NothingIsCountedWhileTheDialIsInProgress) {
     DialRig rig;
     rig.form.Edit7.setText("100");
+    rig.dialup.script.connectAfterMs = 4500;
+    rig.dialup.script.sentPerSecond = rig.dialup.script.receivedPerSecond = 0;
     rig.form.N19.click();
     rig.dialup.addBytes(rig.form.DialHandle, 0, 1'024'000); // the stick's own chatter, say
-    rig.loop.runFor(1000);                                  // listed, connecting until 1500
+    rig.loop.runFor(4000); // followed from the first tick, three ticks while connecting
     ASSERT_EQ(rig.form.TrackedHandle, rig.form.DialHandle);
     EXPECT_EQ(rig.figures(), (std::vector<std::string>{"0,000", "0,00", "0,00", "0,00"}));
     EXPECT_DOUBLE_EQ(rig.form.TrafficMb, 0.0);
+    rig.loop.runFor(1000); // connected: counted from here
+    EXPECT_EQ(rig.window().Label9.text(), "97,00");
 }
 
 TEST(Traffic, AConnectionThatNeverConnectedLeavesTheUsersBalance) {
