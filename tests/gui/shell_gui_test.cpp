@@ -26,10 +26,12 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstring>
@@ -225,6 +227,36 @@ TEST_F(GuiTest, TheLongestOperatorAndEveryNetworkTypeShowWhole) {
     form.Label3.setText("GPRS/EDGE");
     QApplication::processEvents();
     saveArtefact(view, "status-labels");
+}
+
+// Whichever page is open, every tab in view shows whole, between the bar's left edge and its
+// arrows: nine tabs do not fit the pane, and the bar scrolls by whole tabs.
+TEST_F(GuiTest, NoPageShowsATabCut) {
+    Form1View view(form);
+    form.Form1.setClientHeight(263);
+    form.Form1.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
+    auto* pages = child<QTabWidget>(view, "sPageControl1");
+    ASSERT_TRUE(pages);
+    QTabBar* bar = pages->tabBar();
+    for (int page = 0; page < pages->count(); ++page) {
+        form.sPageControl1.setActivePage(page);
+        QApplication::processEvents();
+        int arrows = bar->width();
+        for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+            if (arrow->isVisible()) arrows = std::min(arrows, arrow->x());
+        int shown = 0;
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            const QRect r = bar->tabRect(tab);
+            if (r.right() < 0 || r.left() >= arrows) continue;
+            ++shown;
+            EXPECT_GE(r.left(), 0) << "page " << page << ", tab " << tab << " " << r.left() << ".." << r.right() << " arrows " << arrows;
+            EXPECT_LT(r.right(), arrows) << "page " << page << ", tab " << tab << " " << r.left() << ".." << r.right() << " arrows " << arrows;
+        }
+        EXPECT_GE(shown, 2) << page;
+        EXPECT_GE(bar->tabRect(page).left(), 0) << page;
+        EXPECT_LT(bar->tabRect(page).right(), arrows) << page;
+    }
 }
 
 // SIGTERM (the session's end) runs the program's exit, which ends the application; its window,
