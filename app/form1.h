@@ -43,8 +43,10 @@ public:
     // --- status frames ---
     Frame Bevel3{"Bevel3", {8, 8, 241, 49}};
     Picture Image5{"Image5", {18, 22, 55, 20}};      // signal level
-    Label Label2{"Label2", {88, 24, 81, 16}};        // operator name
-    Label Label3{"Label3", {184, 24, 49, 16}};       // network type
+    // Operator above network type, each as wide as the frame leaves beside the picture: room
+    // for a 16-character operator and for every network type name a stick gives.
+    Label Label2{"Label2", {80, 14, 161, 16}};       // operator name
+    Label Label3{"Label3", {80, 32, 161, 16}};       // network type
     Frame Bevel2{"Bevel2", {8, 64, 241, 73}};
     Label Label1{"Label1", {24, 75, 209, 14}};       // modem interface found by the scan
     Picture Image2{"Image2", {56, 108, 16, 10}};     // status lamp, left of START
@@ -290,6 +292,8 @@ public:
     void restartStatistics(ConnectionHandle handle);
     void sampleStatistics();
     void connectionEnded();
+    void keepCount(ConnectionHandle handle);
+    void forgetCountsNotListed(const std::vector<ConnectionRecord>& connections);
     char Edit5KeyPress(char key);     // price field filter
     char Edit7KeyPress(char key);     // balance field filter
     char DecimalSeparatorChar() const;
@@ -304,6 +308,18 @@ public:
     double Spent = 0;                 // money spent on the followed connection
     double Balance = 0;               // balance left; survives connections
     bool balanceRecomputed = false;   // a sample of the followed connection counted Balance down
+    // The followed connection's spending as its last counting sample showed it, and the part of
+    // it that Edit7 has already taken off.
+    double countedSpent = 0;
+    double carriedSpent = 0;
+    // What a connection that another took the first place from had counted, kept while it is
+    // listed, so that it carries on from there when it is followed again.
+    struct ConnectionCount {
+        std::uint64_t sent = 0;
+        std::uint64_t received = 0;
+        double carriedSpent = 0;
+    };
+    std::vector<std::pair<ConnectionHandle, ConnectionCount>> keptCounts;
 
     // --- schedule (with CheckBox3Click, Label14Click, TimerStartTimer, TimerStopTimer) ---
     void sTimeStartChange();
@@ -336,9 +352,8 @@ private:
     std::shared_ptr<std::atomic<std::uint32_t>> lastConnectionState_ =
         std::make_shared<std::atomic<std::uint32_t>>(kConnectionNoState);
     std::vector<ConnectionRecord> listedConnections_; // this tick's list, reused
-    struct AmountField {              // the last good value of a price or balance text
-        std::optional<double> good;
-        std::string reportedBadText;  // a text reported as no number, until it changes
+    struct AmountField {              // a price or balance text that did not read
+        std::string reportedBadText;  // reported as no number, until it changes
     };
     AmountField priceField_, balanceField_;
     std::optional<double> readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports);

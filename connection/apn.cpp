@@ -5,6 +5,7 @@
 namespace korvelin {
 
 bool isSafeApn(const std::string& apn) {
+    if (apnUserInit(apn).size() > kInitLineMax) return false;
     for (const char c : apn)
         if (!isAsciiAlnum(c) && c != '.' && c != '-' && c != '_') return false;
     return true;

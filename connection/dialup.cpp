@@ -21,7 +21,7 @@ constexpr int kHangUpStepMs = 50;
 constexpr const char* kModemClassKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}";
 constexpr const char* kApnChanged = "APN точка изменена !";
 constexpr const char* kApnRefused =
-    "APN не принята: допустимы латинские буквы, цифры, точка, дефис и подчёркивание";
+    "APN не принята: допустимы латинские буквы, цифры, точка, дефис и подчёркивание, не больше 180";
 
 // The modem devices whose extra initialisation string carries the APN.
 constexpr std::string_view kApnModems[] = {
@@ -123,6 +123,7 @@ void TForm1::TimerStatusTimer() {
     const bool changed = listedConnections_ != previousConnections;
     previousConnections.swap(listedConnections_);
     const std::vector<ConnectionRecord>& connections = previousConnections;
+    forgetCountsNotListed(connections);
 
     if (connections.empty()) {
         if (TrackedHandle != 0) {
@@ -140,8 +141,12 @@ void TForm1::TimerStatusTimer() {
     const ConnectionHandle first = connections.front().handle;
     if (first != TrackedHandle) {
         // A new connection replaces the followed one without an empty list between: what the
-        // ending one spent is kept before the counting starts over.
-        if (TrackedHandle != 0) connectionEnded();
+        // old one spent goes into the balance before the counting starts over, and its count is
+        // kept while it is still listed, so that none of its bytes is charged twice.
+        if (TrackedHandle != 0) {
+            connectionEnded();
+            keepCount(TrackedHandle);
+        }
         TrackedHandle = first;
         restartStatistics(first);
     }

@@ -10,6 +10,9 @@ namespace korvelin {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+// A tick later than this past the set time's last matching second is no late tick but a clock
+// set forward or a wake from suspend: the time is skipped rather than dialled at once.
+constexpr std::int64_t kMostLateSeconds = 60;
 
 // The two times live beside "Planner", so that a schedule restored at start-up keeps the
 // times it was armed with instead of firing at midnight.
@@ -116,7 +119,8 @@ bool ScheduleTimeReached(std::string_view format, std::int32_t setSeconds, std::
     const std::int64_t before = wholeSeconds(*previous);
     std::int64_t window = previous->day * kSecondsPerDay + setSeconds / resolution * resolution;
     if (window + resolution - 1 <= before) window += kSecondsPerDay;
-    return window <= wholeSeconds(now) && wholeSeconds(now) > before;
+    const std::int64_t at = wholeSeconds(now);
+    return window <= at && at > before && at - (window + resolution - 1) <= kMostLateSeconds;
 }
 
 // The switch: on arms the schedule (watching for the start time from now on); off disarms
@@ -135,11 +139,14 @@ void TForm1::Label14Click() {
     CheckBox3Click();
 }
 
+// Disarmed before the dial: the dial may wait on the secret service with messages running,
+// and the start's ticks inside it must not dial again. The stop is watched only when the
+// switch is still on after the dial.
 void TForm1::TimerStartTimer() {
     if (!reached(*this, sTimeStart)) return;
-    N19Click();
     TimerStart.setEnabled(false);
-    TimerStop.setEnabled(true);
+    N19Click();
+    if (CheckBox3.checked()) TimerStop.setEnabled(true);
 }
 
 void TForm1::TimerStopTimer() {
@@ -167,7 +174,11 @@ void TForm1::restoreSchedule() {
     const bool startStored = restore(sTimeStart, kStartTimeValue);
     const bool stopStored = restore(sTimeStop, kStopTimeValue);
     const bool complete = startStored && stopStored && CheckBox3.enabled();
-    CheckBox3.setChecked(complete && store.readFlag("Planner"));
+    const bool storedOn = store.readFlag("Planner");
+    CheckBox3.setChecked(complete && storedOn);
+    // The file says what the switch shows, so that a schedule left unarmed here does not arm
+    // itself at some later start.
+    if (storedOn && !CheckBox3.checked()) store.writeFlag("Planner", false);
 }
 
 } // namespace korvelin

@@ -1,5 +1,7 @@
 // Traffic, speed and cost of the followed connection, counted by the status tick from the
 // connection's byte counters, shown in the traffic window, and the balance carried over.
+#include <algorithm>
+
 #include "app/form1.h"
 #include "app/text.h"
 #include "connection/amount.h"
@@ -33,11 +35,10 @@ char TForm1::Edit5KeyPress(char key) { return filterAmountKey(Edit5, key, Decima
 
 char TForm1::Edit7KeyPress(char key) { return filterAmountKey(Edit7, key, DecimalSeparatorChar()); }
 
-// A price or balance that reads with neither separator is reported once, not every second, and
-// the counting goes on with the last value that did read.
+// A price or balance that reads with neither separator is reported once, not every second; the
+// sample stops at it, as no money is counted at a price or balance the user does not see.
 std::optional<double> TForm1::readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports) {
     if (const std::optional<double> value = parseAmount(edit.text())) {
-        field.good = value;
         field.reportedBadText.clear();
         return value;
     }
@@ -45,19 +46,40 @@ std::optional<double> TForm1::readAmount(const Edit& edit, AmountField& field, s
         field.reportedBadText = edit.text();
         reports.push_back(notANumberText(edit.text()));
     }
-    return field.good;
+    return std::nullopt;
 }
 
-// The counting starts over for `handle`: its first sample measures from now.
+// The counting starts over for `handle`: its first sample measures from now, or, for a
+// connection followed before and still listed since, from where its count was left.
 void TForm1::restartStatistics(ConnectionHandle handle) {
     balanceRecomputed = false;
+    std::optional<ConnectionCount> count;
+    const auto kept = std::find_if(keptCounts.begin(), keptCounts.end(), [handle](const auto& k) { return k.first == handle; });
+    if (kept != keptCounts.end()) {
+        count = kept->second;
+        keptCounts.erase(kept);
+    }
+    countedSpent = carriedSpent = count ? count->carriedSpent : 0;
     if (!platform.dialup) return;
     ConnectionStatistics& statistics = platform.dialup->statistics();
     statistics.reset();
     statistics.bind(handle);
-    SentBase = statistics.totalSent();
-    RecvBase = statistics.totalReceived();
+    SentBase = count ? count->sent : statistics.totalSent();
+    RecvBase = count ? count->received : statistics.totalReceived();
     TickBase = platform.loop.tickCount();
+}
+
+// Another connection takes the first place of the list from the followed one, which may be
+// still up behind it: its count so far is kept for the time it is followed again.
+void TForm1::keepCount(ConnectionHandle handle) {
+    keptCounts.emplace_back(handle, ConnectionCount{SentBase, RecvBase, carriedSpent});
+}
+
+// A kept count goes with its connection's place in the list.
+void TForm1::forgetCountsNotListed(const std::vector<ConnectionRecord>& connections) {
+    std::erase_if(keptCounts, [&connections](const auto& k) {
+        return std::none_of(connections.begin(), connections.end(), [&k](const ConnectionRecord& c) { return c.handle == k.first; });
+    });
 }
 
 // Counters, their differences and products are 64-bit: at 32 bits the totals wrap at 4 GiB,
@@ -98,9 +120,11 @@ void TForm1::sampleStatistics() {
         Form2->Label6.setText(spentText);
         const std::optional<double> balanceBefore = readAmount(Edit7, balanceField_, reports);
         if (!balanceBefore) return reportProblems();
-        // A balance at 0 or below is not counted down any further.
+        // A balance at 0 or below is not counted down any further. What Edit7 took off already
+        // (a connection followed again) is not taken off twice.
         if (*balanceBefore > 0) {
-            Balance = *balanceBefore - parseAmount(spentText).value_or(Spent);
+            countedSpent = parseAmount(spentText).value_or(Spent);
+            Balance = *balanceBefore - (countedSpent - carriedSpent);
             balanceRecomputed = true;
         }
         Form2->Label9.setText(FormatAmount(2, Balance));
@@ -123,6 +147,7 @@ void TForm1::connectionEnded() {
     if (!balanceRecomputed || !Form2) return;
     balanceRecomputed = false;
     Edit7.setText(Form2->Label9.text());
+    carriedSpent = countedSpent;
 }
 
 } // namespace korvelin

@@ -59,6 +59,17 @@ Bounds ontoNearestScreen(Bounds b, const std::vector<ScreenRect>& screens) {
     return b;
 }
 
+// A rectangle that a window of this design can have: a size no smaller than the design's and
+// no larger than some screen (when the screens are known).
+bool possibleWindow(const ScreenRect& r, const std::vector<ScreenRect>& screens) {
+    const long long width = 0LL + r.right - r.left;
+    const long long height = 0LL + r.bottom - r.top;
+    if (width < TForm2::kDesignBounds.width || height < TForm2::kDesignBounds.height) return false;
+    return screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const ScreenRect& s) {
+               return width <= 0LL + s.right - s.left && height <= 0LL + s.bottom - s.top;
+           });
+}
+
 // The conversion error of a text that is no whole number.
 std::string notAnIntegerText(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
 
@@ -129,14 +140,20 @@ void TForm2::FormCreate() {
     mainWindow_.lbl6.setText("1");
 }
 
+// Only a whole rectangle that a window can have is taken; anything else (missing, cut short,
+// turned inside out, larger than every screen) gives the design's place, and the damaged value
+// is replaced at exit by the place the window then has.
 void TForm2::restoreBounds() {
     unsigned char bytes[kBoundsBytes];
-    encodeBounds(boundsRect(), bytes); // a shorter value keeps the design's remaining edges
-    if (mainWindow_.settingsStore().readBytes(kBoundsValue, bytes, sizeof bytes) == 0) return;
-    const ScreenRect r = decodeBounds(bytes);
+    const std::size_t read = mainWindow_.settingsStore().readBytes(kBoundsValue, bytes, sizeof bytes);
     const Desktop* desktop = mainWindow_.platform.desktop;
-    const Bounds stored{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    Form2.setBounds(desktop ? ontoNearestScreen(stored, desktop->screenAreas()) : stored);
+    const std::vector<ScreenRect> screens = desktop ? desktop->screenAreas() : std::vector<ScreenRect>();
+    Bounds place = kDesignBounds;
+    if (read == kBoundsBytes) {
+        const ScreenRect r = decodeBounds(bytes);
+        if (possibleWindow(r, screens)) place = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    Form2.setBounds(ontoNearestScreen(place, screens));
 }
 
 // The trackbar's range keeps the window from getting more transparent than 51: its change

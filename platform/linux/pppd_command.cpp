@@ -13,8 +13,6 @@ namespace {
 constexpr std::size_t kPasswordMax = 255;
 // pppd keeps at most this much of a user name.
 constexpr std::size_t kLoginMax = 255;
-// chat copies \T and \U into the line it sends; a longer line is no modem command.
-constexpr std::size_t kInitLineMax = 200;
 constexpr std::size_t kNumberMax = 40;
 constexpr std::uint32_t kRedialCountMax = 999;
 constexpr std::uint32_t kRedialPauseMax = 3600;
@@ -79,8 +77,10 @@ PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial) {
     if (!isSafeNumber(dial.number)) return refuse("the number is empty or holds more than digits, *, #, + and commas");
     if (!isSafeInitLine(dial.initLine))
         return refuse("the modem's UserInit holds a backslash, a character outside printable ASCII or is longer than 200 characters");
-    // The login passes the same check as the APN: it is one word of pppd's command line.
-    if (!isSafeApn(dial.userName) || dial.userName.size() > kLoginMax) return refuse("the login may hold only Latin letters, digits, \".\", \"-\" and \"_\"");
+    // The login is one argument of pppd's, started without a shell, so any character goes but
+    // those that end a C string or a line of pppd's own logs and files.
+    if (dial.userName.size() > kLoginMax || dial.userName.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
+        return refuse("the login is longer than 255 bytes or holds a NUL or a line end");
     if (dial.password.size() > kPasswordMax || dial.password.find('\0') != std::string::npos)
         return refuse("the password is longer than 255 bytes or holds a NUL");
     const bool specificIp = (e.options & kEntrySpecificIpAddress) != 0;

@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include "platform/common/form1_design.h"
 #include "platform/qt/control_binding.h"
@@ -61,7 +64,10 @@ void Form1View::buildOptionsPane() {
     tabs->setUsesScrollButtons(true);
     tabs->setElideMode(Qt::ElideNone);
     tabs->setExpanding(false);
-    pages_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
+    new EventHook(tabs, [this](QEvent* event) {
+        if (event->type() == QEvent::Resize) fitTabs();
+        return false;
+    });
 
     for (TabSheet* sheet : f.sPageControl1.pages) {
         auto* widget = new QWidget;
@@ -180,6 +186,51 @@ void Form1View::applyFonts() {
     const QFont childFont = designFont("Tahoma", kForm1FontPixels * scale); // looked up once for all
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(childFont);
     applyControlFonts(scale);
+    fittedTabBarWidth_ = -1;
+    fitTabs();
+}
+
+// Tabs of one width, as many as the bar shows whole beside its arrows, and no faded edge: the
+// bar then scrolls by whole tabs and never shows one cut. Measured on the bar as laid out.
+void Form1View::fitTabs() {
+    QTabBar* tabs = pages_->tabBar();
+    if (tabs->width() == fittedTabBarWidth_) return;
+    fittedTabBarWidth_ = tabs->width();
+    const auto style = [this](int tabWidth, int scrollerWidth) {
+        pages_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; width: %1px; }"
+                                             "QTabBar::tear { width: 0px; border: none; image: none; }"
+                                             "QTabBar::scroller { width: %2px; }")
+                                  .arg(tabWidth)
+                                  .arg(scrollerWidth));
+    };
+    int widest = 0;
+    const QFontMetrics metrics(tabs->font());
+    for (int i = 0; i < tabs->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(tabs->tabText(i)));
+    int scroller = 0;
+    for (const QToolButton* arrow : tabs->findChildren<QToolButton*>()) scroller += arrow->sizeHint().width();
+    style(widest, scroller);
+    const int frame = tabs->tabRect(0).width() - widest; // padding and borders; lays the bar out
+    const auto arrowsLeft = [tabs] {
+        tabs->tabRect(0); // lays the bar out
+        int left = tabs->width();
+        for (const QToolButton* arrow : tabs->findChildren<QToolButton*>())
+            if (!arrow->isHidden()) left = std::min(left, arrow->x());
+        return left;
+    };
+    int room = arrowsLeft();
+    scroller = tabs->width() - room;
+    const int perView = std::max(1, room / (widest + frame));
+    int text = room / perView - frame;
+    // The arrows take what the tabs leave, so that the last tab shown ends where they begin;
+    // measured again, as the box around a tab's text need not grow one for one with it.
+    for (int pass = 0; pass < 3; ++pass) {
+        style(text, scroller);
+        room = arrowsLeft();
+        const int tab = tabs->tabRect(0).width();
+        if (room == perView * tab) break;
+        if (room < perView * tab) text -= (perView * tab - room + perView - 1) / perView;
+        else scroller += room - perView * tab;
+    }
 }
 
 // The controls with a design font of their own, among those made so far.

@@ -32,9 +32,11 @@ private:
     void bindWindow();
     void applyFonts();
     void applyControlFonts(int scale);
+    void fitTabs();
 
     TForm1& form_;
     QTabWidget* pages_ = nullptr;
+    int fittedTabBarWidth_ = -1; // the tab bar's width its tabs were fitted to
     std::vector<QWidget*> pageWidgets_;
     std::vector<bool> pageBuilt_;
     bool placed_ = false;

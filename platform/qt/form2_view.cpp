@@ -1,6 +1,8 @@
 #include "platform/qt/form2_view.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include "platform/qt/control_binding.h"
@@ -44,6 +46,25 @@ Form2View::Form2View(TForm2& form, const Dispatcher& dispatcher) : form_(form), 
     setFont(designFont("MS Sans Serif", TForm2::kFontPixels));
     buildControls();
     bindWindow();
+    // The main window stays on top too, and of two such windows the one raised last is above:
+    // this one goes back over every other window of the program that is raised or activated.
+    qApp->installEventFilter(this);
+}
+
+bool Form2View::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::WindowActivate && type != QEvent::ZOrderChange && type != QEvent::Show) return false;
+    if (watched == this || !watched->isWidgetType()) return false;
+    const auto* window = static_cast<QWidget*>(watched);
+    // Menus and tooltips open over everything and go again by themselves.
+    const Qt::WindowType kind = window->windowType();
+    if (!window->isWindow() || kind == Qt::Popup || kind == Qt::ToolTip || !isVisible() || raisePending_) return false;
+    raisePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        raisePending_ = false;
+        if (isVisible()) raise();
+    });
+    return false;
 }
 
 void Form2View::buildControls() {

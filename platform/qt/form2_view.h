@@ -14,6 +14,9 @@ class Form2View : public QWidget {
 public:
     Form2View(TForm2& form, const Dispatcher& dispatcher);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void forwardMouse(Control& control, QWidget* widget);
@@ -21,6 +24,7 @@ private:
 
     TForm2& form_;
     const Dispatcher& dispatcher_;
+    bool raisePending_ = false;
 };
 
 } // namespace korvelin

@@ -26,10 +26,12 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstring>
@@ -118,7 +120,7 @@ TEST_F(GuiTest, TheWindowKeepsItsClientSizeAndTheStatusFramesTheirPlaces) {
         const char* caption;
     } frames[] = {
         {"Bevel3", {8, 8, 241, 49}, nullptr},         {"Image5", {18, 22, 55, 20}, nullptr},
-        {"Label2", {88, 24, 81, 16}, ""},             {"Label3", {184, 24, 49, 16}, ""},
+        {"Label2", {80, 14, 161, 16}, ""},            {"Label3", {80, 32, 161, 16}, ""},
         {"Bevel2", {8, 64, 241, 73}, nullptr},        {"Label1", {24, 75, 209, 14}, "Устройство не найдено"},
         {"Image2", {56, 108, 16, 10}, nullptr},       {"Image1", {184, 108, 16, 10}, nullptr},
         {"Button1", {96, 101, 65, 23}, "СТАРТ"},      {"Button3", {96, 101, 65, 23}, "СТОП"},
@@ -189,6 +191,72 @@ void startTrayHost(TrayHost& host) {
     if (whyNot.empty()) return;
     if (qEnvironmentVariableIsSet("CI") || whyNot == "the tray did not come up") FAIL() << whyNot;
     GTEST_SKIP() << whyNot;
+}
+
+// The operator and network type labels hold the longest texts a stick gives them, whole, inside
+// their frame and clear of each other and of the signal picture.
+TEST_F(GuiTest, TheLongestOperatorAndEveryNetworkTypeShowWhole) {
+    Form1View view(form);
+    form.Form1.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
+    QLabel* op = child<QLabel>(view, "Label2");
+    QLabel* type = child<QLabel>(view, "Label3");
+    QWidget* frame = child(view, "Bevel3");
+    QWidget* signal = child(view, "Image5");
+    ASSERT_TRUE(op && type && frame && signal);
+
+    // Operators as +ZDON and +COPS name them, 16 characters being the longest seen; network
+    // types as +ZPAS gives them on ZTE sticks and "-----" after no answer.
+    const char* operators[] = {"T-Mobile Austria", "Orange Austria", "MegaFon", "3"};
+    const char* types[] = {"GPRS/EDGE", "Limited Service", "No Service", "HSDPA", "HSUPA", "UMTS", "3G", "-----"};
+    for (const char* name : operators) {
+        form.Label2.setText(name);
+        for (const char* networkType : types) {
+            form.Label3.setText(networkType);
+            QApplication::processEvents();
+            EXPECT_LE(op->sizeHint().width(), op->width()) << name;
+            EXPECT_LE(type->sizeHint().width(), type->width()) << networkType;
+        }
+    }
+    EXPECT_TRUE(frame->geometry().contains(op->geometry()));
+    EXPECT_TRUE(frame->geometry().contains(type->geometry()));
+    EXPECT_FALSE(op->geometry().intersects(type->geometry()));
+    EXPECT_FALSE(op->geometry().intersects(signal->geometry()));
+    EXPECT_FALSE(type->geometry().intersects(signal->geometry()));
+    form.Label2.setText("T-Mobile Austria");
+    form.Label3.setText("GPRS/EDGE");
+    QApplication::processEvents();
+    saveArtefact(view, "status-labels");
+}
+
+// Whichever page is open, every tab in view shows whole, between the bar's left edge and its
+// arrows: nine tabs do not fit the pane, and the bar scrolls by whole tabs.
+TEST_F(GuiTest, NoPageShowsATabCut) {
+    Form1View view(form);
+    form.Form1.setClientHeight(263);
+    form.Form1.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
+    auto* pages = child<QTabWidget>(view, "sPageControl1");
+    ASSERT_TRUE(pages);
+    QTabBar* bar = pages->tabBar();
+    for (int page = 0; page < pages->count(); ++page) {
+        form.sPageControl1.setActivePage(page);
+        QApplication::processEvents();
+        int arrows = bar->width();
+        for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+            if (arrow->isVisible()) arrows = std::min(arrows, arrow->x());
+        int shown = 0;
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            const QRect r = bar->tabRect(tab);
+            if (r.right() < 0 || r.left() >= arrows) continue;
+            ++shown;
+            EXPECT_GE(r.left(), 0) << "page " << page << ", tab " << tab << " " << r.left() << ".." << r.right() << " arrows " << arrows;
+            EXPECT_LT(r.right(), arrows) << "page " << page << ", tab " << tab << " " << r.left() << ".." << r.right() << " arrows " << arrows;
+        }
+        EXPECT_GE(shown, 2) << page;
+        EXPECT_GE(bar->tabRect(page).left(), 0) << page;
+        EXPECT_LT(bar->tabRect(page).right(), arrows) << page;
+    }
 }
 
 // SIGTERM (the session's end) runs the program's exit, which ends the application; its window,

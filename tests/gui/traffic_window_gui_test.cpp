@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -62,6 +64,31 @@ bool skipsTaskbar(QWidget& window) {
     }
     free(reply);
     return found;
+}
+
+// Where a window stands among the screen's windows, bottom first: the place of the root's
+// child that holds it (its frame, under a window manager).
+int stackingPlace(QWidget& window) {
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto tree = [c](xcb_window_t w) { return xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr); };
+    auto w = static_cast<xcb_window_t>(window.winId());
+    xcb_window_t root = 0;
+    for (;;) {
+        xcb_query_tree_reply_t* up = tree(w);
+        if (!up) return -1;
+        root = up->root;
+        const xcb_window_t parent = up->parent;
+        free(up);
+        if (parent == root) break;
+        w = parent;
+    }
+    xcb_query_tree_reply_t* all = tree(root);
+    if (!all) return -1;
+    const xcb_window_t* children = xcb_query_tree_children(all);
+    const int count = xcb_query_tree_children_length(all);
+    const int place = static_cast<int>(std::find(children, children + count, w) - children);
+    free(all);
+    return place < count ? place : -1;
 }
 
 void saveScreen(const QString& name, const QRect& area) {
@@ -199,6 +226,31 @@ TEST_F(TrafficWindowGuiTest, TheMouseDragsTheWindowWithAnOutlineThatLeavesNoTrac
     xdotool({"mouseup", "3"});
     waitFor([] { return false; }, 200);
     EXPECT_EQ(view.geometry(), QRect(778, 90, 270, 31));
+    form.DestroyForm2();
+}
+
+// Both windows stay on top of others; the traffic window dropped over the main window stays
+// above it when the main window is raised or activated (a click on it, a hotkey).
+TEST_F(TrafficWindowGuiTest, ItStaysAboveTheMainWindowWhenThatIsRaised) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";
+    sim::SimDesktop desktop;
+    Platform platform{.loop = loop, .serial = serial, .desktop = &desktop, .locale = &locale};
+    TForm1 form(platform);
+    Form1View mainView(form);
+    form.Form1.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return mainView.isVisible(); }));
+    Form2View& view = createWithView(form);
+    const QPoint over = mainView.geometry().topLeft() + QPoint(10, 10);
+    form.Form2->Form2.setBounds({over.x(), over.y(), 270, 31});
+    form.N15.click();
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
+    for (int round = 0; round < 2; ++round) {
+        form.Form1.requestFocus();
+        mainView.raise();
+        EXPECT_TRUE(waitFor([&] { return stackingPlace(view) > stackingPlace(mainView); })) << round;
+    }
+    EXPECT_GE(stackingPlace(mainView), 0);
+    saveScreen("traffic-window-over-main-window", QRect(mainView.geometry().topLeft() - QPoint(10, 10), QSize(300, 170)));
     form.DestroyForm2();
 }
 

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,9 +148,10 @@ TEST(PppdCommand, RefusesEveryValueThatWouldChangeWhatPppdOrTheModemIsTold) {
         {"init line with a chat escape", [](PppDial& d) { d.initLine = "AT\\K"; }},
         {"init line not ASCII", [](PppDial& d) { d.initLine = "AT+CGDCONT=1,\"IP\",\"\xE8\""; }},
         {"init line too long", [](PppDial& d) { d.initLine = "AT" + std::string(199, 'A'); }},
-        {"login with a space", [](PppDial& d) { d.userName = "mts mts"; }},
-        {"login with a quote", [](PppDial& d) { d.userName = "mts\""; }},
-        {"login with a letter outside Latin", [](PppDial& d) { d.userName = "\xEC\xF2\xF1"; }},
+        {"login with a line end", [](PppDial& d) { d.userName = "mts\nnoauth"; }},
+        {"login with a carriage return", [](PppDial& d) { d.userName = "mts\r"; }},
+        {"login with a NUL", [](PppDial& d) { d.userName = std::string("mts\0x", 5); }},
+        {"login too long", [](PppDial& d) { d.userName = std::string(256, 'u'); }},
         {"password with a NUL", [](PppDial& d) { d.password = std::string("ab\0cd", 5); }},
         {"password too long for the plugin", [](PppDial& d) { d.password = std::string(256, 'p'); }},
         {"specific IP address damaged", [](PppDial& d) {
@@ -169,6 +171,15 @@ TEST(PppdCommand, RefusesEveryValueThatWouldChangeWhatPppdOrTheModemIsTold) {
     PppDial edge{connectEntry(), "/dev/serial/by-id/usb-ZTE_MF626-if03-port0", "*99***1#",
                  "AT+CGDCONT=1,\"IP\",\"internet.mts.ru\"", "gdata.ru_1", std::string(255, '\x01')};
     EXPECT_EQ(pppdCommand(PppFiles{}, edge).refusal, "");
+    // pppd gets the login as one argument of its own, so an operator's login goes as it is:
+    // spaces, quotes, an address, Cyrillic letters (Windows-1251), the longest pppd keeps.
+    for (const std::string login : {std::string("mts mts"), std::string("user@\"beeline\""), std::string("\xEC\xF2\xF1"),
+                                    std::string(255, 'u')}) {
+        PppDial dial{connectEntry(), "/dev/ttyUSB2", "*99***1#", kApnLine, login, "mts"};
+        const PppdCommandOrRefusal c = pppdCommand(PppFiles{}, dial);
+        EXPECT_EQ(c.refusal, "") << login;
+        EXPECT_THAT(c.command.arguments, testing::Contains(login)) << login;
+    }
 }
 
 // ---- the files as shipped ----
@@ -303,6 +314,7 @@ struct PppMachine : ::testing::Test {
                         "cat /proc/$$/cmdline > \"$out/cmdline\"\n"
                         "cat /proc/$$/environ > \"$out/environ\"\n"
                         "readlink /proc/$$/fd/3 > \"$out/fd3\"\n"
+                        "readlink /proc/$$/fd/47 > \"$out/fd47\" 2>/dev/null\n"
                         "cat <&3 > \"$out/password\"\n"
                         "touch \"$out/ready\"\n"
                         "exec sleep 30\n");
@@ -351,8 +363,15 @@ struct PppMachine : ::testing::Test {
 
 TEST_F(PppMachine, ThePasswordReachesPppdOnAPipeAndNeitherItsArgumentsNorItsEnvironment) {
     const std::string password = "p4ss \"word\" 'x'";
+    // A descriptor the program holds open across exec (a library's, say) stays out of pppd.
+    TempTree::write(tree / "held", "");
+    const int held = ::open((tree / "held").c_str(), O_RDONLY);
+    ASSERT_EQ(::dup2(held, 47), 47);
     ASSERT_EQ(connect("mts", password), 0u);
+    ::close(47);
+    ::close(held);
     ASSERT_TRUE(eventually([&] { return fs::exists(tree / "out/ready"); }));
+    EXPECT_EQ(out("fd47"), "");
     EXPECT_GT(lastHandle, 0u);
     EXPECT_EQ(out("password"), password);
     EXPECT_THAT(out("fd3"), HasSubstr("pipe:"));
@@ -498,6 +517,12 @@ TEST_F(PppMachine, LinksOfOtherProgramsAreListedByTheirPppdWithTheirStatesAndCou
                                            ConnectionRecord{noPidFile, "ppp1", "ppp", "ppp1", "", 0}));
     EXPECT_EQ(dialup->connectionState(ofPppd), kConnectionConnected);
     EXPECT_EQ(dialup->connectionState(noPidFile), PppDialUp::kStateAuthenticate);
+    // Up by its flags but reported down by the link (the modem lost the carrier): not connected.
+    for (const char* state : {"down\n", "lowerlayerdown\n", "unknown\n"}) {
+        TempTree::write(ppp0 / "operstate", state);
+        EXPECT_EQ(dialup->connectionState(ofPppd), *state == 'u' ? kConnectionConnected : PppDialUp::kStateAuthenticate)
+            << state;
+    }
     EXPECT_EQ(dialup->connectionState(ofPppd + 1), kConnectionNoState);
     EXPECT_EQ(dialup->connectionState(4242), kConnectionConnected) << "a pppd's pid, as a dial gives it, finds its link";
     EXPECT_EQ(dialup->connectionState(0), kConnectionNoState);

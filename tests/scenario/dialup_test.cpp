@@ -254,6 +254,7 @@ TEST(Connection, AnotherProgramsConnectionIsFollowedAndHungUp) {
     rig.loop.runFor(1000);
     EXPECT_EQ(look(rig.form), kConnected);
     EXPECT_EQ(rig.form.TrackedHandle, other);
+    EXPECT_TRUE(rig.form.dialUpConnected()); // what STOP asks: the tick's query, no dial of ours
     rig.form.N20.click();
     EXPECT_EQ(rig.dialup.hangUps, std::vector<ConnectionHandle>{other});
     rig.loop.runFor(1000);
@@ -368,6 +369,74 @@ TEST(Traffic, ANewConnectionInTheFollowedOnesPlaceKeepsWhatTheOldOneSpent) {
     EXPECT_EQ(rig.window().Label9.text(), "94,00");
 }
 
+// Another program's connection takes the first place while ours is up, and later leaves.
+TEST(Traffic, AConnectionInTheFirstPlaceForAWhileLetsNoByteBeChargedTwiceNorLost) {
+    DialRig rig;
+    TForm1& f = rig.form;
+    f.Edit7.setText("100");
+    const ConnectionHandle ours = rig.followWithTraffic(1'024'000);
+    ASSERT_EQ(rig.window().Label9.text(), "97,00");
+
+    const ConnectionHandle other = rig.dialup.injectConnection("Other", 0, 0, true);
+    rig.loop.runFor(1000);
+    EXPECT_EQ(f.TrackedHandle, other);
+    rig.dialup.addBytes(other, 0, 1'024'000);
+    rig.dialup.addBytes(ours, 0, 1'024'000); // ours goes on meanwhile, unseen
+    rig.loop.runFor(1000);
+    EXPECT_EQ(rig.window().Label9.text(), "94,00");
+
+    rig.dialup.dropConnection(other);
+    rig.loop.runFor(1000);
+    EXPECT_EQ(f.TrackedHandle, ours);
+    EXPECT_EQ(rig.window().Label9.text(), "94,00");
+    rig.loop.runFor(1000);
+    // Ours shows its whole spending; the balance loses only its unseen megabyte.
+    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"2,048", "1024,00", "6,00", "91,00"}));
+    rig.loop.runFor(2000);
+    EXPECT_EQ(rig.window().Label9.text(), "91,00");
+    rig.dialup.dropConnection(ours);
+    rig.loop.runFor(1000);
+    EXPECT_EQ(f.Edit7.text(), "91,00");
+}
+
+// The spending is taken off the balance as the window shows it, to the kopeck: 2,925 shows as
+// 2,93, and 10 - 2,925 would show as 7,08.
+TEST(Traffic, TheBalanceGoesDownByTheSpendingAsShown) {
+    DialRig rig;
+    rig.form.Edit5.setText("1");
+    rig.form.Edit7.setText("10");
+    rig.followWithTraffic(2'995'200);
+    EXPECT_EQ(rig.window().Label6.text(), "2,93");
+    EXPECT_EQ(rig.window().Label9.text(), "7,07");
+}
+
+TEST(Traffic, EmptyPriceAndBalanceFieldsReadAsZero) {
+    DialRig rig;
+    rig.form.Edit5.setText("");
+    rig.form.Edit7.setText("");
+    rig.followWithTraffic(1'024'000);
+    EXPECT_EQ(rig.form.Edit5.text(), "0");
+    EXPECT_EQ(rig.form.Edit7.text(), "0");
+    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"1,024", "1024,00", "0,00", "0,00"}));
+    EXPECT_TRUE(rig.reports.empty());
+}
+
+// A dial still in progress is listed and followed, but its counters are not looked at.
+TEST(Traffic, NothingIsCountedWhileTheDialIsInProgress) {
+    DialRig rig;
+    rig.form.Edit7.setText("100");
+    rig.dialup.script.connectAfterMs = 4500;
+    rig.dialup.script.sentPerSecond = rig.dialup.script.receivedPerSecond = 0;
+    rig.form.N19.click();
+    rig.dialup.addBytes(rig.form.DialHandle, 0, 1'024'000); // the stick's own chatter, say
+    rig.loop.runFor(4000); // followed from the first tick, three ticks while connecting
+    ASSERT_EQ(rig.form.TrackedHandle, rig.form.DialHandle);
+    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"0,000", "0,00", "0,00", "0,00"}));
+    EXPECT_DOUBLE_EQ(rig.form.TrafficMb, 0.0);
+    rig.loop.runFor(1000); // connected: counted from here
+    EXPECT_EQ(rig.window().Label9.text(), "97,00");
+}
+
 TEST(Traffic, AConnectionThatNeverConnectedLeavesTheUsersBalance) {
     DialRig rig;
     rig.form.Edit7.setText("150");
@@ -387,16 +456,26 @@ TEST(Traffic, APriceOrBalanceInTheOtherNotationReadsAndOneThatIsNoNumberIsToldOn
     const ConnectionHandle h = rig.followWithTraffic(1'024'000);
     EXPECT_EQ(rig.figures(), (std::vector<std::string>{"1,024", "1024,00", "2,50", "8,00"}));
 
+    // A price that does not read stops the sample before any label: nothing is counted at a
+    // price the user no longer sees.
     f.Edit5.setText(ansi("2,5 руб"));
     rig.dialup.addBytes(h, 0, 1'024'000);
     rig.loop.runFor(3000);
-    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"2,048", "0,00", "5,00", "5,50"}));
+    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"1,024", "1024,00", "2,50", "8,00"}));
     EXPECT_EQ(rig.reports, std::vector<std::string>{"'2,5 " + ansi("руб") + "' is not a valid floating point value."});
 
+    // The traffic is a running count: the first sample that reads the price takes it all up.
     f.Edit5.setText("3");
     rig.loop.runFor(1000);
-    EXPECT_EQ(rig.window().Label6.text(), "6,00");
+    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"2,048", "0,00", "6,00", "4,50"}));
     EXPECT_EQ(rig.reports.size(), 1u);
+
+    // A balance that does not read stops it after the traffic, speed and spending.
+    f.Edit7.setText(ansi("много"));
+    rig.dialup.addBytes(h, 0, 1'024'000);
+    rig.loop.runFor(1000);
+    EXPECT_EQ(rig.figures(), (std::vector<std::string>{"3,072", "1024,00", "9,00", "4,50"}));
+    EXPECT_EQ(rig.reports.size(), 2u);
 }
 
 TEST(Traffic, ABalanceThatNeverReadIsToldOnceAndLeavesTheBalanceLabel) {
@@ -490,13 +569,14 @@ TEST(Apn, NoMatchingModemNoWriteAccessOrAnUnsafeApnWriteNothing) {
         const char* name;
         bool matches;
         bool writable;
-        const char* apn;
+        std::string apn;
         int balloons;
     } cases[] = {
         {"no match", false, true, "internet", 0},
         {"no write access", true, false, "internet", 0},
         {"quote", true, true, "internet\",\"x", 1},
         {"line end", true, true, "internet\r\nATD*99#", 1},
+        {"longer than a dial takes", true, true, "internet." + std::string(172, 'x'), 1},
     };
     for (const Case& c : cases) {
         DialRig rig;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/sim/sim_services.h"
 #include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
@@ -148,13 +149,14 @@ TEST(Schedule, TheTimesSurviveARestartAndAScheduleWithoutThemIsNotArmed) {
         bool armed;
         bool switchUsable;
         const char* shownStart;
+        const char* plannerAfter; // what the file says once the switch is restored
     } cases[] = {
-        {"both times stored", "On", "09:15:00", "17:45:30", true, true, "09:15:00"},
-        {"an older file", "On", nullptr, nullptr, false, false, "00:00:00"},
-        {"the stop time missing", "On", "09:15:00", nullptr, false, true, "09:15:00"},
-        {"equal times", "On", "09:15:00", "09:15:00", false, false, "09:15:00"},
-        {"switched off", "Off", "09:15:00", "17:45:30", false, true, "09:15:00"},
-        {"a start that is no time counts as missing", "On", "9:15", "17:45:30", false, true, "00:00:00"},
+        {"both times stored", "On", "09:15:00", "17:45:30", true, true, "09:15:00", "On"},
+        {"an older file", "On", nullptr, nullptr, false, false, "00:00:00", "Off"},
+        {"the stop time missing", "On", "09:15:00", nullptr, false, true, "09:15:00", "Off"},
+        {"equal times", "On", "09:15:00", "09:15:00", false, false, "09:15:00", "Off"},
+        {"switched off", "Off", "09:15:00", "17:45:30", false, true, "09:15:00", "Off"},
+        {"a start that is no time counts as missing", "On", "9:15", "17:45:30", false, true, "00:00:00", "Off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -168,7 +170,35 @@ TEST(Schedule, TheTimesSurviveARestartAndAScheduleWithoutThemIsNotArmed) {
         EXPECT_EQ(rig.form.CheckBox3.enabled(), c.switchUsable);
         EXPECT_EQ(rig.form.Label14.enabled(), c.switchUsable);
         EXPECT_EQ(rig.form.sTimeStart.text(), c.shownStart);
+        EXPECT_EQ(rig.stored("Planner"), c.plannerAfter);
     }
+}
+
+// A secret service that answers slowly runs messages while the dial waits for the password;
+// the minute of a format without seconds goes on matching meanwhile.
+TEST(Schedule, TheStartDialsOnceWhateverTicksRunInsideTheDial) {
+    struct SlowSecrets : sim::SimSecretStore {
+        explicit SlowSecrets(sim::SimLoop& loop) : loop(loop) {}
+        SecretStatus read(const std::string& key, std::string& secret) override {
+            for (int waited = 0; waited < 5000; waited += 100) {
+                loop.sleep(100);
+                loop.processMessages();
+            }
+            return SimSecretStore::read(key, secret);
+        }
+        sim::SimLoop& loop;
+    };
+    ScheduleRig rig(hms(11, 59, 58));
+    SlowSecrets secrets(rig.loop);
+    secrets.secrets["Password"] = "kept";
+    rig.platform.secrets = &secrets;
+    rig.form.ApplyStoredSettings(); // the password is left for the dial to read
+    rig.locale.timeFormat = "H:mm";
+    rig.setTimes(hms(12, 0, 0), hms(12, 30, 0));
+    rig.form.CheckBox3.setChecked(true);
+    rig.runUntil(1, hms(12, 1, 30));
+    EXPECT_EQ(rig.dials(), 1u);
+    EXPECT_TRUE(rig.waitingForStop());
 }
 
 } // namespace

@@ -172,6 +172,13 @@ TEST_F(TrafficWindowTest, BoundsAreStoredAtTheKeyAndComeBackUnlessNoScreenShowsT
         {"right of every screen", storedBounds(3000, 500, 3270, 531), edges(2034, 500, 2304, 531)},
         {"below the first screen", storedBounds(100, 900, 370, 931), edges(100, 737, 370, 768)},
         {"above and left of all", storedBounds(-900, -400, -630, -369), edges(0, 0, 270, 31)},
+        // No window could have these: the design's place instead, and that is what is stored.
+        {"cut short", {RegistryType::Binary, storedBounds(10, 20, 280, 51).data.substr(0, 9)}, TForm2::kDesignBounds},
+        {"right before left", storedBounds(280, 20, 10, 51), TForm2::kDesignBounds},
+        {"no height", storedBounds(10, 20, 280, 20), TForm2::kDesignBounds},
+        {"smaller than the design", storedBounds(10, 20, 200, 51), TForm2::kDesignBounds},
+        {"wider than every screen", storedBounds(0, 20, 1300, 51), TForm2::kDesignBounds},
+        {"edges far apart", storedBounds(-2147483647 - 1, 0, 2147483647, 31), TForm2::kDesignBounds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +189,14 @@ TEST_F(TrafficWindowTest, BoundsAreStoredAtTheKeyAndComeBackUnlessNoScreenShowsT
         const Bounds& r = c.restored;
         EXPECT_EQ(*registry.value(kUser, kKey, "Traffik"),
                   storedBounds(r.left, r.top, r.left + r.width, r.top + r.height));
+    }
+    // On a screen too small for the design's place, that place comes inside it.
+    desktop.screens = {{0, 0, 640, 480}};
+    for (const RegistryValue& stored : {RegistryValue{RegistryType::Binary, ""}, storedBounds(0, 0, 900, 31)}) {
+        registry = sim::SimRegistry();
+        registry.put(kUser, kKey, "Traffik", stored);
+        EXPECT_EQ(create().Form2.bounds(), edges(370, 70, 640, 101));
+        form->DestroyForm2();
     }
     EXPECT_THAT(reports, IsEmpty());
 }

@@ -49,11 +49,12 @@ TEST(DialEntry, TheDeviceFollowsTheInterfaceTheScanFound) {
     for (const Case& c : cases) EXPECT_EQ(dialDeviceName(c.shown), c.device) << c.shown;
 }
 
-TEST(Apn, OnlyLettersDigitsDotsDashesAndUnderscoresGoIntoTheCommand) {
+TEST(Apn, OnlyLettersDigitsDotsDashesAndUnderscoresGoIntoTheCommandUpToTheLengthADialTakes) {
     struct Case {
-        const char* apn;
+        std::string apn;
         bool safe;
     } cases[] = {
+        {std::string(180, 'a'), true}, {std::string(181, 'a'), false}, // the command's 200 characters
         {"internet", true}, {"internet.beeline.ru", true}, {"home-net_2", true}, {"", true},
         {"inter\"net", false}, {"a\",\"x", false}, {"net\r\nATH", false}, {"net;+CFUN=0", false},
         {"inter net", false}, {"\xE8\xED\xF2\xE5\xF0\xED\xE5\xF2", false}, {"net\t", false},
