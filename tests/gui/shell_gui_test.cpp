@@ -208,7 +208,7 @@ TEST_F(GuiTest, TheLongestOperatorAndEveryNetworkTypeShowWhole) {
     // Operators as +ZDON and +COPS name them, 16 characters being the longest seen; network
     // types as +ZPAS gives them on ZTE sticks and "-----" after no answer.
     const char* operators[] = {"T-Mobile Austria", "Orange Austria", "MegaFon", "3"};
-    const char* types[] = {"GPRS/EDGE", "Limited Service", "No Service", "HSDPA", "HSUPA", "UMTS", "3G", "-----"};
+    const char* types[] = {"GPRS/EDGE", "Limited Service", "No Service", "HSDPA", "HSUPA", "HSPA", "WCDMA", "GSM/GPRS", "UMTS", "3G", "-----"};
     for (const char* name : operators) {
         form.Label2.setText(name);
         for (const char* networkType : types) {
