@@ -234,6 +234,8 @@ public:
     // scan runs again and an empty port field takes the port it found.
     void ScanPortsClass();            // the device scan over the Ports class
     void LookForArrivedPort();
+    void DevicesChanged();            // serial devices came or went
+    bool modemPortPresent = false;    // the port field's device was there at the last look
     bool ModemPortArrived();          // the port field's port is there, looked for again if empty
 
     // --- SIM PIN ---

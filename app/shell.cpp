@@ -116,8 +116,10 @@ void TForm1::FormCreate() {
             c->setEnabled(true);
     }
 
-    if (platform.hardware)
-        platform.hardware->setChangeHandler([this] { dispatcher.run([this] { LookForArrivedPort(); }); });
+    if (platform.hardware) {
+        modemPortPresent = platform.serial.present(kDevicePathPrefix + Edit8.text());
+        platform.hardware->setChangeHandler([this] { dispatcher.run([this] { DevicesChanged(); }); });
+    }
     if (desktop) desktop->setTrayHostHandler([this] { dispatcher.run([this] { TrayHostChanged(); }); });
 
     if (N3.checked()) {

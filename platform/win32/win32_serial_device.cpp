@@ -220,4 +220,16 @@ bool Win32SerialDevice::probe(const std::string& devicePath) {
     return true;
 }
 
+// A port held open by anyone refuses the exclusive open with "access denied"; only a port
+// that is not there is not found.
+bool Win32SerialDevice::present(const std::string& devicePath) {
+    HANDLE line = openLine(devicePath);
+    if (line != INVALID_HANDLE_VALUE) {
+        CloseHandle(line);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 } // namespace korvelin::win32

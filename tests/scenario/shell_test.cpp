@@ -58,6 +58,17 @@ struct Instance {
     std::function<void(std::string_view)> onStep;
 };
 
+// A machine of its own for one case of a table: its clock, ports, desktop, device events and
+// the program on it.
+struct CaseMachine {
+    CaseMachine() { instance.platform.hardware = &hardware; }
+    sim::SimLoop loop;
+    sim::SimSerialBus bus{loop};
+    sim::SimDesktop desktop;
+    sim::SimHardwareWatch hardware;
+    Instance instance{loop, bus, desktop};
+};
+
 struct ShellTest : ::testing::Test {
     sim::SimLoop loop;
     sim::SimulatedModem modem;
@@ -519,6 +530,59 @@ TEST_F(ShellTest, AStickPluggedInLaterFillsAnEmptyPortFieldAndLeavesAStoredOne) 
             hardware.changed();
             EXPECT_EQ(f.Label4.text(), "COM4");
             EXPECT_EQ(f.Edit8.text(), c.field);
+            f.Exit1.click();
+        });
+    }
+}
+
+// No stick at start-up; it is plugged in, and later pulled out and plugged in again: each
+// arrival gets the SIM check, so START works without a restart (and runs by itself with
+// "АвтоСтарт"); an event that brings no new port changes nothing.
+TEST_F(ShellTest, AStickPluggedInLaterGetsTheSimCheckAndStartWorks) {
+    for (const bool autoModem : {false, true}) {
+        SCOPED_TRACE(autoModem ? "АвтоСтарт on" : "АвтоСтарт off");
+        CaseMachine machine;
+        auto& [caseLoop, caseBus, caseDesktop, hardware, instance] = machine;
+        if (autoModem) instance.registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "AutoModem", "On");
+        TForm1& f = instance.form;
+        const auto sessionRuns = [&] { return f.Button3.visible() && f.ComPort.Connected(); };
+        const auto simChecks = [&] {
+            const std::vector<std::string>& log = instance.modem.commandLog();
+            return std::count(log.begin(), log.end(), "AT+CPIN?");
+        };
+        RunKorvelin(f, [&] {
+            caseLoop.runFor(10);
+            ASSERT_FALSE(f.Button1.enabled());
+            instance.plugModem();
+            hardware.changed();
+            EXPECT_EQ(f.Edit8.text(), "COM5");
+            if (autoModem) {
+                EXPECT_TRUE(sessionRuns()) << "the bring-up pressed START";
+                EXPECT_FALSE(f.Timer2.enabled());
+            } else {
+                ASSERT_TRUE(f.Button1.enabled()) << "the SIM check enabled START";
+                EXPECT_FALSE(sessionRuns());
+                f.dispatcher.run([&] { f.Button1.click(); });
+                EXPECT_TRUE(sessionRuns());
+            }
+            EXPECT_EQ(simChecks(), 1);
+            hardware.changed(); // another device came: the stick's port is no news
+            EXPECT_EQ(simChecks(), 1);
+            EXPECT_TRUE(sessionRuns());
+
+            instance.modem.unplug();
+            hardware.changed();
+            caseLoop.runFor(20000); // the signal poll finds the line dead
+            ASSERT_EQ(caseDesktop.messageBoxes.size(), 1u);
+            EXPECT_FALSE(sessionRuns());
+            instance.modem.plugIn();
+            hardware.changed();
+            EXPECT_EQ(simChecks(), 2);
+            EXPECT_EQ(sessionRuns(), autoModem);
+            if (!autoModem) {
+                EXPECT_TRUE(f.Button1.enabled() && f.Button1.visible());
+            }
+            EXPECT_EQ(caseDesktop.messageBoxes.size(), 1u);
             f.Exit1.click();
         });
     }
