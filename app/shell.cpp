@@ -172,6 +172,7 @@ void TForm1::PopupMenu1Popup() { N2.setChecked(AutostartValueExists(kAutostartNa
 
 // "Выход". The message loop stops once control is back in it; FormDestroy follows.
 void TForm1::Exit1Click() {
+    exiting = true;
     if (CheckBox2.checked()) {
         traceStep(*this, "N20Click");
         N20.click();
@@ -213,7 +214,23 @@ void TForm1::SystemCommandClose() {
 // The session's end runs the exit once: a request that comes again while the program is
 // already ending (SIGTERM after the session manager's) is not a second exit.
 void TForm1::EndSession(bool ending) {
-    if (ending && !platform.loop.quitRequested()) Exit1.click();
+    if (!ending) return;
+    sessionEnding = true;
+    if (!platform.loop.quitRequested()) Exit1.click();
+}
+
+// The saves of an ending program fail together, for one reason (a settings folder that cannot
+// be written): the user hears it once. A box would hold a logout until it is clicked.
+void TForm1::ReportError(const std::string& text) {
+    if (exiting) {
+        if (exitErrorReported) return;
+        exitErrorReported = true;
+        if (sessionEnding) {
+            ShowTrayBalloon("", text);
+            return;
+        }
+    }
+    if (platform.desktop) platform.desktop->showErrorBox(kApplicationTitle, text);
 }
 
 // A new balloon replaces the one shown at once; balloons are not queued.

@@ -335,15 +335,36 @@ TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
     EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "Quit"), 1);
 }
 
-TEST_F(ShellTest, ExitEndsTheProgramEvenWhenTheSettingsCannotBeSaved) {
-    run([&] {
-        app.registry.refuseWritesUnder(RegistryRoot::CurrentUser, "Software\\Korvelin");
-        form.Edit7.setText("5"); // differs from what is stored, so the save is refused
-        exit();
-    });
-    EXPECT_TRUE(loop.quitRequested());
-    ASSERT_FALSE(desktop.messageBoxes.empty());
-    EXPECT_EQ(toUtf8(desktop.messageBoxes.front().text), "Failed to set data for 'Balans'");
+// The exit's saves, the traffic window's and the window's own all fail on such a folder: the
+// user hears it once, and while the session ends not in a box that holds the logout.
+TEST_F(ShellTest, ExitEndsTheProgramEvenWhenTheSettingsCannotBeSavedAndSaysSoOnce) {
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "\"Выход\"");
+        CaseMachine machine;
+        auto& [caseLoop, caseBus, caseDesktop, hardware, instance] = machine;
+        TForm1& f = instance.form;
+        RunKorvelin(f, [&] {
+            caseLoop.runFor(10);
+            instance.registry.refuseWritesUnder(RegistryRoot::CurrentUser, "Software\\Korvelin");
+            f.Edit7.setText("5"); // differs from what is stored, so the save is refused
+            f.Form2->Form2.setBounds({40, 40, 120, 60}); // and so do the traffic window's bounds
+            const int balloons = f.CoolTrayIcon1.balloon().serial;
+            if (sessionEnds) caseDesktop.endSession();
+            else f.Exit1.click();
+            caseLoop.runUntilQuit(1000);
+            EXPECT_EQ(f.CoolTrayIcon1.balloon().serial - balloons, sessionEnds ? 1 : 0);
+        });
+        EXPECT_TRUE(caseLoop.quitRequested());
+        const std::string expected = "Failed to set data for 'Balans'";
+        if (sessionEnds) {
+            EXPECT_TRUE(caseDesktop.messageBoxes.empty());
+            EXPECT_EQ(toUtf8(f.CoolTrayIcon1.balloon().text), expected);
+        } else {
+            ASSERT_EQ(caseDesktop.messageBoxes.size(), 1u);
+            EXPECT_EQ(toUtf8(caseDesktop.messageBoxes.front().text), expected);
+        }
+        EXPECT_EQ(std::count(instance.steps.begin(), instance.steps.end(), "SaveSettings"), 2) << "both saves tried";
+    }
 }
 
 TEST_F(ShellTest, TheSessionsEndDuringTheStartUpsWaitsEndsTheProgramUnshown) {
