@@ -206,9 +206,11 @@ void TForm1::HotKey(int id) {
 }
 
 // The title bar's close button, Alt+F4 and the window menu's close item hide the window.
+// Compact first: a window manager takes a resize of a minimised window as a reason to restore
+// it, so that the close would only fold the window.
 void TForm1::SystemCommandClose() {
-    HideWindow1Click();
     Form1.setClientHeight(kCompactHeight);
+    HideWindow1Click();
 }
 
 // The session's end runs the exit once: a request that comes again while the program is

@@ -488,13 +488,22 @@ TEST_F(ShellTest, WithoutATrayHostTheWindowStartsShownAndCloseMinimises) {
         Instance instance(caseLoop, caseBus, caseDesktop);
         TForm1& f = instance.form;
         if (c.startHidden) WriteRegistryFlag(&instance.registry, kStartHiddenKeyPath, kStartHiddenValue, true);
+        // What the window looks like at each change the view is told of.
+        std::vector<std::pair<int, int>> heightAndMinimised;
+        f.Form1.addObserver([&] { heightAndMinimised.emplace_back(f.Form1.clientHeight(), f.Form1.minimizeRequests()); });
         RunKorvelin(f, [&] {
             caseLoop.runFor(10);
             EXPECT_EQ(f.Form1.visible(), c.shownAtStart);
             EXPECT_EQ(caseDesktop.taskbarHides, c.shownAtStart && c.trayHost ? 1 : 0) << "no tray host: the taskbar keeps it";
+            ASSERT_EQ(f.Form1.clientHeight(), TForm1::kExpandedHeight);
+            heightAndMinimised.clear();
             f.dispatcher.run([&] { f.SystemCommandClose(); });
             EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
             EXPECT_EQ(f.Form1.minimizeRequests(), c.minimised);
+            // One click is enough: the window is not resized once minimised, which would restore it.
+            ASSERT_FALSE(heightAndMinimised.empty());
+            EXPECT_EQ(heightAndMinimised.front().second, 0) << "compact before minimised";
+            EXPECT_EQ(heightAndMinimised.back(), std::make_pair(int{TForm1::kCompactHeight}, c.minimised));
             f.dispatcher.run([&] { f.WindowMinimized(); }); // the title bar's minimise button
             EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
             const int focus = f.Form1.focusRequests();
