@@ -42,8 +42,14 @@ SettingsStore& TForm1::settingsStore() {
     return *settingsStore_;
 }
 
+// The flag goes with the autostart entry. One that whatever removed the entry left behind (an
+// uninstaller, the user) is erased: else every later start would be hidden, with
+// "Автозагрузка" unticked.
 bool TForm1::startHiddenFlag() {
-    return ReadRegistryFlag(platform.registry, kStartHiddenKeyPath, kStartHiddenValue, false);
+    if (!ReadRegistryFlag(platform.registry, kStartHiddenKeyPath, kStartHiddenValue, false)) return false;
+    if (AutostartValueExists(kAutostartName)) return true;
+    EraseRegistryKey(platform.registry, kStartHiddenKeyPath);
+    return false;
 }
 
 // Right after the device scan has left the port it found in Label4. A value of the wrong

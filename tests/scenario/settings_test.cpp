@@ -325,6 +325,7 @@ TEST_F(SettingsFixture, ARefusedAutostartLeavesTheMarkAndNoFlag) {
 TEST_F(SettingsFixture, TheStartHiddenFlagReadsIntegersAndCreatesItsKey) {
     EXPECT_FALSE(form->startHiddenFlag());
     EXPECT_TRUE(registry.hasKey(kUser, "Software\\Korvelin\\StartHidden"));
+    autostart.entries["Korvelin"] = autostart.exePath;
     struct Case {
         RegistryValue stored;
         bool hidden;
@@ -336,6 +337,14 @@ TEST_F(SettingsFixture, TheStartHiddenFlagReadsIntegersAndCreatesItsKey) {
         registry.put(kUser, "Software\\Korvelin\\StartHidden", "StartHidden", c.stored);
         EXPECT_EQ(form->startHiddenFlag(), c.hidden) << c.stored.data;
     }
+}
+
+// An uninstaller, or the user, removed the autostart entry and left the flag: the start is
+// shown, and the flag goes.
+TEST_F(SettingsFixture, AStartHiddenFlagLeftWithoutItsAutostartEntryIsErased) {
+    registry.put(kUser, "Software\\Korvelin\\StartHidden", "StartHidden", {RegistryType::Sz, std::string("1\0", 2)});
+    EXPECT_FALSE(form->startHiddenFlag());
+    EXPECT_FALSE(registry.hasKey(kUser, "Software\\Korvelin\\StartHidden"));
 }
 
 TEST_F(SettingsFixture, ARefusedWriteNamesItsValue) {
