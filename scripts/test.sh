@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON -DKORVELIN_WITH_TESTS=ON
 cmake --build build -j"$(nproc)"
 # The same core, simulation and tests cross-built for Windows with mingw-w64; the Linux ctest
 # runs them under Wine (scripts/windows-tests.sh).
