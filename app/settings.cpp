@@ -3,6 +3,7 @@
 #include "app/autostart.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "app/text.h"
 
 namespace korvelin {
 namespace {
@@ -121,6 +122,14 @@ void TForm1::N2Click() {
     if (N2.checked()) {
         N2.setChecked(false);
         DeleteAutostartValue(platform.autostart, kAutostartName);
+        if (AutostartValueExists(kAutostartName)) {
+            // An entry for the whole machine (an older install wrote one) that only an
+            // administrator may remove: the program still starts with the session, hidden.
+            N2.setChecked(true);
+            ShowTrayBalloon("", ansi("Автозагрузка не отключена: её запись для всех пользователей "
+                                     "может удалить только администратор."));
+            return;
+        }
         EraseRegistryKey(platform.registry, kStartHiddenKeyPath);
         return;
     }
