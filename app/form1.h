@@ -184,6 +184,12 @@ public:
     bool creating = false;            // true while the main window is being created
     bool showAtStart = true;          // the tray icon's start-up decision
     bool secondInstance = false;      // set by FormCreate: another instance runs, end at once
+    bool exiting = false;             // "Выход" or the session's end has begun
+    bool sessionEnding = false;       // the desktop session ends: nothing may wait for a click
+    bool exitErrorReported = false;   // the one report an ending program gives
+    // The default error report: a box titled "Korvelin". While the program ends, only the
+    // first error is reported, and while the session ends in a balloon rather than a box.
+    void ReportError(const std::string& text);
     int fontScale = 1;                // the screen font check's factor for the children's fonts
     // Test hook: told each step of the start-up and the shutdown, in order, before it runs.
     std::function<void(std::string_view step)> stepHook;
@@ -236,6 +242,8 @@ public:
     // scan runs again and an empty port field takes the port it found.
     void ScanPortsClass();            // the device scan over the Ports class
     void LookForArrivedPort();
+    void DevicesChanged();            // serial devices came or went
+    bool modemPortPresent = false;    // the port field's device was there at the last look
     bool ModemPortArrived();          // the port field's port is there, looked for again if empty
 
     // --- SIM PIN ---

@@ -8,9 +8,7 @@ namespace korvelin {
 int RunKorvelin(TForm1& form, const std::function<void()>& runMessageLoop) {
     Desktop* desktop = form.platform.desktop;
     if (desktop) {
-        form.dispatcher.setReporter([desktop](const std::string& text) {
-            desktop->showErrorBox(kApplicationTitle, text);
-        });
+        form.dispatcher.setReporter([&form](const std::string& text) { form.ReportError(text); });
         // The session's end (or SIGTERM) comes as a handled window message.
         desktop->setSessionEndHandler([&form] { form.dispatcher.run([&form] { form.EndSession(true); }); });
     }
@@ -35,6 +33,7 @@ int RunKorvelin(TForm1& form, const std::function<void()>& runMessageLoop) {
         runMessageLoop();
     }
 
+    form.exiting = true; // the loop may also have ended without "Выход"
     traceStep(form, "DestroyForm2");
     form.dispatcher.run([&form] { form.DestroyForm2(); });
     form.dispatcher.run([&form] { form.FormDestroy(); });

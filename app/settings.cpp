@@ -3,6 +3,7 @@
 #include "app/autostart.h"
 #include "app/form1.h"
 #include "app/settings_store.h"
+#include "app/text.h"
 
 namespace korvelin {
 namespace {
@@ -42,8 +43,14 @@ SettingsStore& TForm1::settingsStore() {
     return *settingsStore_;
 }
 
+// The flag goes with the autostart entry. One that whatever removed the entry left behind (an
+// uninstaller, the user) is erased: else every later start would be hidden, with
+// "Автозагрузка" unticked.
 bool TForm1::startHiddenFlag() {
-    return ReadRegistryFlag(platform.registry, kStartHiddenKeyPath, kStartHiddenValue, false);
+    if (!ReadRegistryFlag(platform.registry, kStartHiddenKeyPath, kStartHiddenValue, false)) return false;
+    if (AutostartValueExists(kAutostartName)) return true;
+    EraseRegistryKey(platform.registry, kStartHiddenKeyPath);
+    return false;
 }
 
 // Right after the device scan has left the port it found in Label4. A value of the wrong
@@ -115,6 +122,14 @@ void TForm1::N2Click() {
     if (N2.checked()) {
         N2.setChecked(false);
         DeleteAutostartValue(platform.autostart, kAutostartName);
+        if (AutostartValueExists(kAutostartName)) {
+            // An entry for the whole machine (an older install wrote one) that only an
+            // administrator may remove: the program still starts with the session, hidden.
+            N2.setChecked(true);
+            ShowTrayBalloon("", ansi("Автозагрузка не отключена: её запись для всех пользователей "
+                                     "может удалить только администратор."));
+            return;
+        }
         EraseRegistryKey(platform.registry, kStartHiddenKeyPath);
         return;
     }

@@ -116,8 +116,10 @@ void TForm1::FormCreate() {
             c->setEnabled(true);
     }
 
-    if (platform.hardware)
-        platform.hardware->setChangeHandler([this] { dispatcher.run([this] { LookForArrivedPort(); }); });
+    if (platform.hardware) {
+        modemPortPresent = platform.serial.present(kDevicePathPrefix + Edit8.text());
+        platform.hardware->setChangeHandler([this] { dispatcher.run([this] { DevicesChanged(); }); });
+    }
     if (desktop) desktop->setTrayHostHandler([this] { dispatcher.run([this] { TrayHostChanged(); }); });
 
     if (N3.checked()) {
@@ -170,6 +172,7 @@ void TForm1::PopupMenu1Popup() { N2.setChecked(AutostartValueExists(kAutostartNa
 
 // "Выход". The message loop stops once control is back in it; FormDestroy follows.
 void TForm1::Exit1Click() {
+    exiting = true;
     if (CheckBox2.checked()) {
         traceStep(*this, "N20Click");
         N20.click();
@@ -203,15 +206,33 @@ void TForm1::HotKey(int id) {
 }
 
 // The title bar's close button, Alt+F4 and the window menu's close item hide the window.
+// Compact first: a window manager takes a resize of a minimised window as a reason to restore
+// it, so that the close would only fold the window.
 void TForm1::SystemCommandClose() {
-    HideWindow1Click();
     Form1.setClientHeight(kCompactHeight);
+    HideWindow1Click();
 }
 
 // The session's end runs the exit once: a request that comes again while the program is
 // already ending (SIGTERM after the session manager's) is not a second exit.
 void TForm1::EndSession(bool ending) {
-    if (ending && !platform.loop.quitRequested()) Exit1.click();
+    if (!ending) return;
+    sessionEnding = true;
+    if (!platform.loop.quitRequested()) Exit1.click();
+}
+
+// The saves of an ending program fail together, for one reason (a settings folder that cannot
+// be written): the user hears it once. A box would hold a logout until it is clicked.
+void TForm1::ReportError(const std::string& text) {
+    if (exiting) {
+        if (exitErrorReported) return;
+        exitErrorReported = true;
+        if (sessionEnding) {
+            ShowTrayBalloon("", text);
+            return;
+        }
+    }
+    if (platform.desktop) platform.desktop->showErrorBox(kApplicationTitle, text);
 }
 
 // A new balloon replaces the one shown at once; balloons are not queued.

@@ -210,6 +210,22 @@ void TForm1::LookForArrivedPort() {
     ComPort.SetPort(Edit8.text());
 }
 
+// A device event: the scan runs again, and a stick whose port has come since the last look
+// (plugged in, out of its CD mode, or back after being pulled out) gets what a start with it
+// gets: the SIM check that enables START, or with "АвтоСтарт" the check that presses it.
+void TForm1::DevicesChanged() {
+    LookForArrivedPort();
+    const bool wasPresent = modemPortPresent;
+    modemPortPresent = !Edit8.text().empty() && platform.serial.present(devicePathOf(Edit8.text()));
+    if (!modemPortPresent || wasPresent || sessionShown(*this)) return;
+    if (N3.checked()) {
+        // Until the SIM's state has been read, the bring-up goes on looking every 5 s.
+        Timer2.setEnabled(!CheckSimStateAndStart() && !sessionShown(*this));
+        return;
+    }
+    if (PortExists(devicePathOf(Edit8.text()))) CheckSimState();
+}
+
 // A first start with the stick still in its CD mode has no port to wait for: the scan is
 // made again until the switched stick's port shows up.
 bool TForm1::ModemPortArrived() {

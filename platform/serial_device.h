@@ -56,6 +56,9 @@ public:
 
     // Opens and closes `devicePath` ("\\.\COM5") exclusively; true when the open succeeded.
     virtual bool probe(const std::string& devicePath) = 0;
+    // Whether a device is behind `devicePath` at all, whoever holds it open. A handle this
+    // program still holds on a stick that was pulled out does not make it present.
+    virtual bool present(const std::string& devicePath) { return probe(devicePath); }
 
 protected:
     void notifyReceive(int count) {

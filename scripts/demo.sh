@@ -10,8 +10,10 @@
 # run keeps its settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/install-deps.sh --demo
+# Neither tests nor benchmarks: their libraries, and the Windows and fuzzing tool chains, are
+# what scripts/test.sh installs.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_TESTS=OFF -DKORVELIN_WITH_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target korvelin-demo
 
 demo=build/programs/korvelin-demo

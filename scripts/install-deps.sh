@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests and the demo need and this Debian 12
-# machine lacks. Only missing packages are installed; nothing is asked. With package names as
-# arguments, only those: what one script needs beyond that (nsis for the Windows installer).
+# machine lacks. Only missing packages are installed; nothing is asked. With --demo, only what
+# the demo needs (the program's build, and the virtual display its walk-through runs on). With
+# package names as arguments, only those: what one script needs beyond that (nsis for the
+# Windows installer).
 set -euo pipefail
 
-packages=(
+demo_packages=(
   cmake g++ make pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qtkeychain-qt6-dev libsecret-1-0 libgl-dev libpng-dev
   libxcb1-dev libxcb-keysyms1-dev
-  xvfb xauth trayer xdotool imagemagick xcompmgr dbus dbus-x11
-  socat ppp genisoimage fonts-dejavu-core fonts-dejavu-extra locales
-  gnome-keyring
+  xvfb xauth trayer xdotool imagemagick xcompmgr fonts-dejavu-core fonts-dejavu-extra
+)
+# The tests, the benchmarks, the package checks, the Windows cross build and the fuzzers add these.
+packages=(
+  "${demo_packages[@]}"
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  dbus dbus-x11 socat ppp genisoimage locales gnome-keyring
   desktop-file-utils appstream lintian dpkg-dev man-db
   g++-mingw-w64-x86-64-posix wine64
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
-[ $# -gt 0 ] && packages=("$@")
+if [ "${1:-}" = --demo ]; then
+  packages=("${demo_packages[@]}")
+elif [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,7 @@ scripts/install-deps.sh
 # A compiler cache, where the machine has one, makes the three builds of a second run quick.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON "${launcher[@]}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_QT=ON -DKORVELIN_WITH_BENCH=ON -DKORVELIN_WITH_TESTS=ON "${launcher[@]}"
 cmake --build build -j"$(nproc)"
 # The same core, simulation and tests cross-built for Windows with mingw-w64; the Linux ctest
 # runs them under Wine (scripts/windows-tests.sh).

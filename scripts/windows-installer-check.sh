@@ -33,11 +33,16 @@ run reg query "$entry" /v UninstallString >/dev/null 2>&1 || fail "no uninstall 
 
 # What "Автозагрузка" writes, as the installed program would.
 run reg add "$run_key" /v Korvelin /d korvelin.exe /f >/dev/null 2>&1 || fail "the autostart value could not be written"
+start_hidden='HKCU\Software\Korvelin\StartHidden'
+run reg add "$start_hidden" /v StartHidden /d 1 /f >/dev/null 2>&1 || fail "the start-hidden flag could not be written"
+run reg query "$entry" /v EstimatedSize >/dev/null 2>&1 || fail "the uninstall entry has no size"
 run "$folder/uninstall.exe" /S
 settle
 [ -e "$folder" ] && fail "the uninstaller left $folder: $(ls -A "$folder")"
 [ -e "$shortcut" ] && fail "the uninstaller left the shortcut"
 run reg query "$entry" >/dev/null 2>&1 && fail "the uninstaller left its entry"
 run reg query "$run_key" /v Korvelin >/dev/null 2>&1 && fail "the uninstaller left the autostart value"
-[ $failed = 0 ] && echo "uninstalled: the folder, the shortcut, the entry and the autostart value are gone"
+run reg query "$start_hidden" >/dev/null 2>&1 && fail "the uninstaller left the start-hidden flag"
+run reg query 'HKCU\Software\Korvelin' >/dev/null 2>&1 || fail "a silent uninstall took the settings"
+[ $failed = 0 ] && echo "uninstalled: the folder, the shortcut, the entry, the autostart value and its flag are gone; the settings stay"
 exit $failed

@@ -170,6 +170,13 @@ bool QtSerialDevice::probe(const std::string& devicePath) {
     return openExclusive(port, QString::fromStdString(device), &stage) == 0; // closed again on return
 }
 
+// The COM name's link leads to a device node while the stick is plugged in; once it is pulled
+// out the link dangles (the name stays, for the stick's return).
+bool QtSerialDevice::present(const std::string& devicePath) {
+    if (devicePath.size() > kMaxDevicePath) return false;
+    return !resolvePort(portsFolder(), portNameOfDevicePath(devicePath)).empty();
+}
+
 // The device went away under the open port (a stick pulled out, a pty master closed). As a
 // Windows handle does, the port stays open for the program, and every operation on it
 // fails; the descriptor itself is closed now so that a dead line raises no more events.

@@ -43,6 +43,7 @@ public:
     int bytesWaiting() const override;
     int purge(bool input, bool output) override;
     bool probe(const std::string& devicePath) override;
+    bool present(const std::string& devicePath) override;
 
     // The one mapping of QSerialPort's errors to Windows error numbers.
     static int windowsError(QSerialPort::SerialPortError error);

@@ -73,6 +73,11 @@ bool SimSerialDevice::probe(const std::string& devicePath) {
     return modem && modem->plugged() && !bus_.held(name);
 }
 
+bool SimSerialDevice::present(const std::string& devicePath) {
+    const SimulatedModem* modem = bus_.modem(portNameOfDevicePath(devicePath));
+    return modem && modem->plugged();
+}
+
 void SimSerialDevice::deliverDue() {
     if (!open_) return;
     for (const std::string& chunk : modem_->takeDue(bus_.clock().now())) input_ += chunk;

@@ -46,6 +46,7 @@ public:
     int bytesWaiting() const override { return static_cast<int>(input_.size()); }
     int purge(bool input, bool output) override;
     bool probe(const std::string& devicePath) override;
+    bool present(const std::string& devicePath) override;
 
     // Everything written since the port was made, as one text (tests assert on it).
     const std::string& written() const { return written_; }

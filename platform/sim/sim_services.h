@@ -17,10 +17,14 @@ public:
         return true;
     }
     void remove(const std::string& name) override { entries.erase(name); }
-    bool exists(const std::string& name) const override { return entries.count(name) != 0; }
+    bool exists(const std::string& name) const override {
+        return entries.count(name) != 0 || machineEntries.count(name) != 0;
+    }
     std::string executablePath() const override { return exePath; }
 
     std::map<std::string, std::string> entries; // name -> command
+    // Entries for every user of the machine, which this user cannot remove.
+    std::map<std::string, std::string> machineEntries;
     std::string exePath = "/opt/korvelin/bin/korvelin";
     bool refuse = false; // the system refuses new entries
 };

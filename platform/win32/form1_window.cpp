@@ -12,9 +12,11 @@ namespace korvelin::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvelinForm1";
-// Without clipping its children: the frames draw only their edges, over the window's own background.
+// A single border, not resizable, with the system menu and its close button alone. Not a tool
+// window: the taskbar must be able to hold it where there is no tray. Without clipping its
+// children: the frames draw only their edges, over the window's own background.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 
 
 std::wstring wideName(const char* family) { return wideFromAnsi(family); }

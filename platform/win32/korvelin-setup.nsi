@@ -6,6 +6,7 @@
 ; 64-bit, as the program is: Wine without its 32-bit half runs it too.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+!include "FileFunc.nsh"
 RequestExecutionLevel user
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvelin"
@@ -24,6 +25,16 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Korvelin developers"
 
 Page directory
 Page instfiles
+; The last page offers to start the program now.
+Page custom startNowPage
+
+Function startNowPage
+  IfSilent done
+  MessageBox MB_YESNO|MB_ICONQUESTION "Запустить Korvelin сейчас?" /SD IDNO IDNO done
+  Exec '"$INSTDIR\korvelin.exe"'
+done:
+FunctionEnd
+
 UninstPage uninstConfirm
 UninstPage instfiles
 
@@ -43,11 +54,16 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; What "Установка и удаление программ" shows as the size, in KiB.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
-; The settings under Software\Korvelin stay for a later install; the autostart value goes, since
-; it would start a program that is no longer there. Only the installed files are deleted, and
-; the folder only when nothing else is in it: it may be one the user chose.
+; The autostart value goes, since it would start a program that is no longer there, and with it
+; the flag that hides every start while autostart is on. The settings under Software\Korvelin
+; and the dial-up password in the Credential Manager stay for a later install unless the user
+; asks for them to go (a silent uninstall keeps them). Only the installed files are deleted,
+; and the folder only when nothing else is in it: it may be one the user chose.
 Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\Korvelin.lnk"
@@ -56,5 +72,11 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegValue HKCU "${RUN_KEY}" "Korvelin"
+  DeleteRegKey HKCU "Software\Korvelin\StartHidden"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  MessageBox MB_YESNO|MB_ICONQUESTION "Удалить также настройки Korvelin и сохранённый пароль подключения?" /SD IDNO IDNO keep
+  DeleteRegKey HKCU "Software\Korvelin"
+  ; A generic credential (type 1), as the program stores it.
+  System::Call 'advapi32::CredDeleteW(w "Korvelin/Password", i 1, i 0) i .r0'
+keep:
 SectionEnd

@@ -23,9 +23,14 @@ bool RunKeyAutostart::add(const std::string& name, const std::string& executable
     return key->setValue(name, {RegistryType::Sz, command + '\0'}) == RegistryStatus::Ok;
 }
 
+// Both Run keys: an older install wrote the machine's, which `exists` reads too. That one needs
+// an administrator since Vista; where it cannot be opened for writing, the value stays and
+// `exists` still answers true.
 void RunKeyAutostart::remove(const std::string& name) {
-    if (const auto key = registry_.openKey(RegistryRoot::CurrentUser, kRunKeyPath, kKeyReadWrite, false))
-        key->deleteValue(name);
+    for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+        if (!valueExists(registry_, root, name)) continue;
+        if (const auto key = registry_.openKey(root, kRunKeyPath, kKeyReadWrite, false)) key->deleteValue(name);
+    }
 }
 
 bool RunKeyAutostart::exists(const std::string& name) const {

@@ -64,9 +64,18 @@ int Win32SerialDevice::open(const std::string& portName) {
         CloseHandle(line);
         return static_cast<int>(error);
     }
+    // The reader thread cannot run without its two events: the open fails as a whole.
+    HANDLE stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE readEvent = stopEvent ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    if (!readEvent) {
+        const DWORD error = GetLastError();
+        if (stopEvent) CloseHandle(stopEvent);
+        CloseHandle(line);
+        return static_cast<int>(error);
+    }
     handle_ = line;
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    readEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stopEvent_ = stopEvent;
+    readEvent_ = readEvent;
     shared_ = std::make_shared<Shared>();
     reader_ = std::thread(&Win32SerialDevice::readLoop, this, shared_);
     return 0;
@@ -117,6 +126,7 @@ void Win32SerialDevice::readLoop(std::shared_ptr<Shared> shared) {
     constexpr DWORD kRecheckMs = 50;
     OVERLAPPED overlapped{};
     overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!overlapped.hEvent) return; // nothing more arrives; the next write tells the failure
     const HANDLE waits[] = {overlapped.hEvent, stopEvent_};
     SetCommMask(handle_, EV_RXCHAR);
     char buffer[4096];
@@ -168,6 +178,7 @@ int Win32SerialDevice::write(const std::string& bytes) {
     if (!isOpen()) return ERROR_INVALID_HANDLE;
     OVERLAPPED overlapped{};
     overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!overlapped.hEvent) return static_cast<int>(GetLastError());
     DWORD written = 0;
     DWORD error = 0;
     if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &overlapped)) {
@@ -218,6 +229,18 @@ bool Win32SerialDevice::probe(const std::string& devicePath) {
     if (line == INVALID_HANDLE_VALUE) return false;
     CloseHandle(line);
     return true;
+}
+
+// A port held open by anyone refuses the exclusive open with "access denied"; only a port
+// that is not there is not found.
+bool Win32SerialDevice::present(const std::string& devicePath) {
+    HANDLE line = openLine(devicePath);
+    if (line != INVALID_HANDLE_VALUE) {
+        CloseHandle(line);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace korvelin::win32

@@ -31,6 +31,7 @@ public:
     int bytesWaiting() const override;
     int purge(bool input, bool output) override;
     bool probe(const std::string& devicePath) override;
+    bool present(const std::string& devicePath) override;
 
 private:
     // What the reader thread shares with the user-interface thread; posted events keep it

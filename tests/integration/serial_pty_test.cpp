@@ -135,6 +135,7 @@ TEST_F(PtyChannel, TheOpenIsExclusive) {
     EXPECT_TRUE(device.probe(devicePath));
     port.Open();
     EXPECT_FALSE(device.probe(devicePath)); // held by us, as the port test relies on
+    EXPECT_TRUE(device.present(devicePath)) << "held, but there";
 
     QtSerialDevice otherDevice(folder.path().toStdString());
     ComPort other(otherDevice);
@@ -156,6 +157,7 @@ TEST_F(PtyChannel, PortsThatDoNotExist) {
         port.SetPort(name);
         EXPECT_EQ(errorText([&] { port.Open(); }), "Unable to open com port (win error code: 2)") << name;
         EXPECT_FALSE(device.probe(std::string("\\\\.\\") + name)) << name;
+        EXPECT_FALSE(device.present(std::string("\\\\.\\") + name)) << name;
     }
     EXPECT_FALSE(device.probe("\\\\.\\COM7" + std::string(80, '7'))); // too long for the test
 }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -51,6 +53,38 @@ TEST(TerminationSignal, SigtermRunsTheHandlerOnTheEventLoop) {
     while (calls == 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(calls, 1);
 }
+
+#ifdef KORVELIN_PROGRAM
+// A logout while the settings cannot be written (here a file stands where the settings folder
+// would go, which stops root too): SIGTERM ends the program, with no box waiting for a click.
+TEST(ProgramProcess, SigtermEndsItWhenItsSettingsCannotBeWritten) {
+    QTemporaryDir scratch;
+    const QString home = scratch.path();
+    std::ofstream((home + "/config").toStdString()) << "x";
+    ASSERT_TRUE(QDir().mkpath(home + "/runtime"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/config");
+    environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(KORVELIN_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The single-instance lock is taken by the start-up; SIGTERM waits for the loop after it.
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(home + "/runtime").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot) && clock.elapsed() < 20000)
+        program.waitForFinished(50);
+    program.terminate();
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) program.kill();
+    EXPECT_TRUE(ended) << "the program waited for a click";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+#endif
 
 } // namespace
 } // namespace korvelin

@@ -314,6 +314,19 @@ TEST_F(SettingsFixture, AutostartOnThenOffLeavesNothingBehind) {
     EXPECT_TRUE(registry.hasKey(kUser, "Software\\Korvelin"));
 }
 
+// An older install's entry for the whole machine, which this user may not remove: the item
+// stays marked, as the program still starts with the session, and a balloon says why.
+TEST_F(SettingsFixture, AnAutostartEntryOnlyAnAdministratorMayRemoveStaysAndSaysSo) {
+    autostart.machineEntries["Korvelin"] = autostart.exePath;
+    registry.put(kUser, "Software\\Korvelin\\StartHidden", "StartHidden", {RegistryType::Sz, std::string("1\0", 2)});
+    form->N2.setChecked(true); // the menu's opening showed the entry
+    form->N2.click();
+    EXPECT_TRUE(form->N2.checked());
+    EXPECT_TRUE(form->AutostartValueExists("Korvelin"));
+    EXPECT_TRUE(form->startHiddenFlag()) << "it still starts hidden with the session";
+    EXPECT_NE(toUtf8(form->CoolTrayIcon1.balloon().text).find("администратор"), std::string::npos);
+}
+
 TEST_F(SettingsFixture, ARefusedAutostartLeavesTheMarkAndNoFlag) {
     autostart.refuse = true;
     EXPECT_EQ(errorText([&] { form->N2.click(); }), "Failed to set data for 'Korvelin'");
@@ -325,6 +338,7 @@ TEST_F(SettingsFixture, ARefusedAutostartLeavesTheMarkAndNoFlag) {
 TEST_F(SettingsFixture, TheStartHiddenFlagReadsIntegersAndCreatesItsKey) {
     EXPECT_FALSE(form->startHiddenFlag());
     EXPECT_TRUE(registry.hasKey(kUser, "Software\\Korvelin\\StartHidden"));
+    autostart.entries["Korvelin"] = autostart.exePath;
     struct Case {
         RegistryValue stored;
         bool hidden;
@@ -336,6 +350,14 @@ TEST_F(SettingsFixture, TheStartHiddenFlagReadsIntegersAndCreatesItsKey) {
         registry.put(kUser, "Software\\Korvelin\\StartHidden", "StartHidden", c.stored);
         EXPECT_EQ(form->startHiddenFlag(), c.hidden) << c.stored.data;
     }
+}
+
+// An uninstaller, or the user, removed the autostart entry and left the flag: the start is
+// shown, and the flag goes.
+TEST_F(SettingsFixture, AStartHiddenFlagLeftWithoutItsAutostartEntryIsErased) {
+    registry.put(kUser, "Software\\Korvelin\\StartHidden", "StartHidden", {RegistryType::Sz, std::string("1\0", 2)});
+    EXPECT_FALSE(form->startHiddenFlag());
+    EXPECT_FALSE(registry.hasKey(kUser, "Software\\Korvelin\\StartHidden"));
 }
 
 TEST_F(SettingsFixture, ARefusedWriteNamesItsValue) {

@@ -58,6 +58,17 @@ struct Instance {
     std::function<void(std::string_view)> onStep;
 };
 
+// A machine of its own for one case of a table: its clock, ports, desktop, device events and
+// the program on it.
+struct CaseMachine {
+    CaseMachine() { instance.platform.hardware = &hardware; }
+    sim::SimLoop loop;
+    sim::SimSerialBus bus{loop};
+    sim::SimDesktop desktop;
+    sim::SimHardwareWatch hardware;
+    Instance instance{loop, bus, desktop};
+};
+
 struct ShellTest : ::testing::Test {
     sim::SimLoop loop;
     sim::SimulatedModem modem;
@@ -324,15 +335,36 @@ TEST_F(ShellTest, TheSessionsEndClicksExitOnce) {
     EXPECT_EQ(std::count(app.steps.begin(), app.steps.end(), "Quit"), 1);
 }
 
-TEST_F(ShellTest, ExitEndsTheProgramEvenWhenTheSettingsCannotBeSaved) {
-    run([&] {
-        app.registry.refuseWritesUnder(RegistryRoot::CurrentUser, "Software\\Korvelin");
-        form.Edit7.setText("5"); // differs from what is stored, so the save is refused
-        exit();
-    });
-    EXPECT_TRUE(loop.quitRequested());
-    ASSERT_FALSE(desktop.messageBoxes.empty());
-    EXPECT_EQ(toUtf8(desktop.messageBoxes.front().text), "Failed to set data for 'Balans'");
+// The exit's saves, the traffic window's and the window's own all fail on such a folder: the
+// user hears it once, and while the session ends not in a box that holds the logout.
+TEST_F(ShellTest, ExitEndsTheProgramEvenWhenTheSettingsCannotBeSavedAndSaysSoOnce) {
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "\"Выход\"");
+        CaseMachine machine;
+        auto& [caseLoop, caseBus, caseDesktop, hardware, instance] = machine;
+        TForm1& f = instance.form;
+        RunKorvelin(f, [&] {
+            caseLoop.runFor(10);
+            instance.registry.refuseWritesUnder(RegistryRoot::CurrentUser, "Software\\Korvelin");
+            f.Edit7.setText("5"); // differs from what is stored, so the save is refused
+            f.Form2->Form2.setBounds({40, 40, 120, 60}); // and so do the traffic window's bounds
+            const int balloons = f.CoolTrayIcon1.balloon().serial;
+            if (sessionEnds) caseDesktop.endSession();
+            else f.Exit1.click();
+            caseLoop.runUntilQuit(1000);
+            EXPECT_EQ(f.CoolTrayIcon1.balloon().serial - balloons, sessionEnds ? 1 : 0);
+        });
+        EXPECT_TRUE(caseLoop.quitRequested());
+        const std::string expected = "Failed to set data for 'Balans'";
+        if (sessionEnds) {
+            EXPECT_TRUE(caseDesktop.messageBoxes.empty());
+            EXPECT_EQ(toUtf8(f.CoolTrayIcon1.balloon().text), expected);
+        } else {
+            ASSERT_EQ(caseDesktop.messageBoxes.size(), 1u);
+            EXPECT_EQ(toUtf8(caseDesktop.messageBoxes.front().text), expected);
+        }
+        EXPECT_EQ(std::count(instance.steps.begin(), instance.steps.end(), "SaveSettings"), 2) << "both saves tried";
+    }
 }
 
 TEST_F(ShellTest, TheSessionsEndDuringTheStartUpsWaitsEndsTheProgramUnshown) {
@@ -455,14 +487,26 @@ TEST_F(ShellTest, WithoutATrayHostTheWindowStartsShownAndCloseMinimises) {
         caseDesktop.setTrayHost(c.trayHost);
         Instance instance(caseLoop, caseBus, caseDesktop);
         TForm1& f = instance.form;
-        if (c.startHidden) WriteRegistryFlag(&instance.registry, kStartHiddenKeyPath, kStartHiddenValue, true);
+        if (c.startHidden) {
+            instance.startWithSession();
+            WriteRegistryFlag(&instance.registry, kStartHiddenKeyPath, kStartHiddenValue, true);
+        }
+        // What the window looks like at each change the view is told of.
+        std::vector<std::pair<int, int>> heightAndMinimised;
+        f.Form1.addObserver([&] { heightAndMinimised.emplace_back(f.Form1.clientHeight(), f.Form1.minimizeRequests()); });
         RunKorvelin(f, [&] {
             caseLoop.runFor(10);
             EXPECT_EQ(f.Form1.visible(), c.shownAtStart);
             EXPECT_EQ(caseDesktop.taskbarHides, c.shownAtStart && c.trayHost ? 1 : 0) << "no tray host: the taskbar keeps it";
+            f.Form1.setClientHeight(TForm1::kExpandedHeight);
+            heightAndMinimised.clear();
             f.dispatcher.run([&] { f.SystemCommandClose(); });
             EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
             EXPECT_EQ(f.Form1.minimizeRequests(), c.minimised);
+            // One click is enough: the window is not resized once minimised, which would restore it.
+            ASSERT_FALSE(heightAndMinimised.empty());
+            EXPECT_EQ(heightAndMinimised.front().second, 0) << "compact before minimised";
+            EXPECT_EQ(heightAndMinimised.back(), std::make_pair(int{TForm1::kCompactHeight}, c.minimised));
             f.dispatcher.run([&] { f.WindowMinimized(); }); // the title bar's minimise button
             EXPECT_EQ(f.Form1.visible(), c.shownAfterClose);
             const int focus = f.Form1.focusRequests();
@@ -519,6 +563,59 @@ TEST_F(ShellTest, AStickPluggedInLaterFillsAnEmptyPortFieldAndLeavesAStoredOne) 
             hardware.changed();
             EXPECT_EQ(f.Label4.text(), "COM4");
             EXPECT_EQ(f.Edit8.text(), c.field);
+            f.Exit1.click();
+        });
+    }
+}
+
+// No stick at start-up; it is plugged in, and later pulled out and plugged in again: each
+// arrival gets the SIM check, so START works without a restart (and runs by itself with
+// "АвтоСтарт"); an event that brings no new port changes nothing.
+TEST_F(ShellTest, AStickPluggedInLaterGetsTheSimCheckAndStartWorks) {
+    for (const bool autoModem : {false, true}) {
+        SCOPED_TRACE(autoModem ? "АвтоСтарт on" : "АвтоСтарт off");
+        CaseMachine machine;
+        auto& [caseLoop, caseBus, caseDesktop, hardware, instance] = machine;
+        if (autoModem) instance.registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "AutoModem", "On");
+        TForm1& f = instance.form;
+        const auto sessionRuns = [&] { return f.Button3.visible() && f.ComPort.Connected(); };
+        const auto simChecks = [&] {
+            const std::vector<std::string>& log = instance.modem.commandLog();
+            return std::count(log.begin(), log.end(), "AT+CPIN?");
+        };
+        RunKorvelin(f, [&] {
+            caseLoop.runFor(10);
+            ASSERT_FALSE(f.Button1.enabled());
+            instance.plugModem();
+            hardware.changed();
+            EXPECT_EQ(f.Edit8.text(), "COM5");
+            if (autoModem) {
+                EXPECT_TRUE(sessionRuns()) << "the bring-up pressed START";
+                EXPECT_FALSE(f.Timer2.enabled());
+            } else {
+                ASSERT_TRUE(f.Button1.enabled()) << "the SIM check enabled START";
+                EXPECT_FALSE(sessionRuns());
+                f.dispatcher.run([&] { f.Button1.click(); });
+                EXPECT_TRUE(sessionRuns());
+            }
+            EXPECT_EQ(simChecks(), 1);
+            hardware.changed(); // another device came: the stick's port is no news
+            EXPECT_EQ(simChecks(), 1);
+            EXPECT_TRUE(sessionRuns());
+
+            instance.modem.unplug();
+            hardware.changed();
+            caseLoop.runFor(20000); // the signal poll finds the line dead
+            ASSERT_EQ(caseDesktop.messageBoxes.size(), 1u);
+            EXPECT_FALSE(sessionRuns());
+            instance.modem.plugIn();
+            hardware.changed();
+            EXPECT_EQ(simChecks(), 2);
+            EXPECT_EQ(sessionRuns(), autoModem);
+            if (!autoModem) {
+                EXPECT_TRUE(f.Button1.enabled() && f.Button1.visible());
+            }
+            EXPECT_EQ(caseDesktop.messageBoxes.size(), 1u);
             f.Exit1.click();
         });
     }

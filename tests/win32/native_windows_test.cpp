@@ -59,8 +59,11 @@ TEST_F(NativeWindowsTest, TheWindowMirrorsTheModelsTextsStatesAndSize) {
     EXPECT_EQ(clientHeight(), TForm1::kCompactHeight);
     form.Form1.setClientHeight(TForm1::kExpandedHeight);
     EXPECT_EQ(clientHeight(), TForm1::kExpandedHeight);
-    EXPECT_EQ(GetWindowLongW(window.window(), GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST),
-              WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    // A single border with the system menu and no other caption buttons; a full caption, not a
+    // tool window's, so that the window can have a taskbar button.
+    EXPECT_EQ(GetWindowLongW(window.window(), GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), WS_EX_TOPMOST);
+    EXPECT_EQ(GetWindowLongW(window.window(), GWL_STYLE) & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+              WS_CAPTION | WS_SYSMENU);
 }
 
 TEST_F(NativeWindowsTest, UserInputReachesTheModelThroughItsFiltersAndHandlers) {

@@ -45,12 +45,15 @@ TEST_F(RunKeyAutostartTest, OnWritesTheQuotedPathInTheUsersRunKeyAndOffRemovesIt
     DeleteAutostartValue(&autostart, kName); // absent: nothing
 }
 
-// Windows runs a machine-wide value too, so the switch shows it as on.
-TEST_F(RunKeyAutostartTest, AValueInTheMachineWideRunKeyCountsAsOn) {
+// Windows runs a machine-wide value too, so the switch shows it as on, and switching it off
+// removes that one where it may (Wine's user may write the machine's keys).
+TEST_F(RunKeyAutostartTest, AValueInTheMachineWideRunKeyCountsAsOnAndOffRemovesIt) {
     auto machine = registry.openKey(RegistryRoot::LocalMachine, kRunKeyPath, kKeyReadWrite, true);
     ASSERT_NE(machine, nullptr);
     writeTextValue(machine.get(), kName, "C:\\old\\korvelin.exe");
     EXPECT_TRUE(autostart.exists(kName));
+    DeleteAutostartValue(&autostart, kName);
+    EXPECT_FALSE(autostart.exists(kName));
 }
 
 TEST_F(RunKeyAutostartTest, TheExecutablePathIsThisProgramsFullPath) {
