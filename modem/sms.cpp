@@ -148,6 +148,12 @@ std::string CutFirstField(std::string_view text, std::string_view marker, std::s
     return copy(text, a + 2, d - (a + 2));
 }
 
+bool storageReplyFinished(std::string_view received) {
+    for (std::string_view line : completeLines(received))
+        if (isFinalResult(line)) return true;
+    return false;
+}
+
 std::string storageCount(std::string_view received) {
     for (std::string_view line : completeLines(received))
         if (line.starts_with("+CPMS:")) return CutFirstField(line, ":", ",");
@@ -201,6 +207,13 @@ void TForm1::N11Click() {
 // Once, 500 ms after N11Click: takes the count and shows the messages one by one.
 void TForm1::Timer6Timer() {
     Timer6.setEnabled(false);
+    // A busy SIM answers the count late: an unfinished reply gets the late wait before it is
+    // read, so that a count still on its way is not taken for no messages.
+    waitForLateReply(platform.loop, [this] { return storageReplyFinished(smsReply.text()); });
+    if (platform.loop.quitRequested()) {
+        smsReply.stop();
+        return;
+    }
     std::int32_t count = 0;
     // A count that never came, or came as something else than a number, reads as no messages.
     if (!IsInteger(storageCount(smsReply.text()), &count) || count <= 0) {

@@ -18,6 +18,8 @@ std::string CutFirstField(std::string_view text, std::string_view marker, std::s
 // The message count of the storage reply among the lines received: the first field of a
 // complete +CPMS line; empty when no such line has come.
 std::string storageCount(std::string_view received);
+// Whether the storage reply has come to its final result line (OK or an error).
+bool storageReplyFinished(std::string_view received);
 
 // One message as its AT+CMGR reply gives it.
 struct SmsReply {

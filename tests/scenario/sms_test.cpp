@@ -138,6 +138,13 @@ TEST_F(Sms, AMessageWithALineOkInItIsShownWhole) {
     }
 }
 
+// A busy SIM that gives the count after the usual half second still has its messages read.
+TEST_F(Sms, ACountThatComesLateIsWaitedFor) {
+    rig.stick.setLatency(1500);
+    read(60000);
+    EXPECT_EQ(balloons(), kStoredBalloons);
+}
+
 TEST_F(Sms, NoMessagesOrNoCountShowTheNoMessagesBalloonOnce) {
     struct Case {
         std::function<void(StickRig&)> arrange;
