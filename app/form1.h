@@ -274,7 +274,7 @@ public:
     void N11Click();
     void N12Click();
     void Timer6Timer();
-    void ReadOneSms(int index, int count);
+    bool ReadOneSms(int index, int number, int count);
     ReplyCollector smsReply;          // the storage reply, then each message's reply
     bool smsReading = false;          // true while the messages are asked for one by one
 

@@ -1,6 +1,7 @@
 // SMS: reading the messages stored on the SIM one by one, and deleting the read ones.
 #include "modem/sms.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/form1.h"
@@ -160,6 +161,27 @@ std::string storageCount(std::string_view received) {
     return {};
 }
 
+// The storage's size, the second field of the +CPMS line; 0 when no such line has come.
+int storageSize(std::string_view received) {
+    for (std::string_view line : completeLines(received)) {
+        if (!line.starts_with("+CPMS:")) continue;
+        const std::vector<std::string> fields = quotedFields(line.substr(6));
+        std::int32_t size = 0;
+        return fields.size() > 1 && IsInteger(fields[1], &size) && size > 0 ? size : 0;
+    }
+    return 0;
+}
+
+bool isEmptySlotReply(std::string_view received, int index) {
+    const std::string_view reply = afterEcho(received, index);
+    for (std::string_view line : completeLines(reply)) {
+        if (line.starts_with("+CMGR:")) return false;
+        // A bare OK (ZTE) or "invalid memory index" (3GPP 27.005, 321) says the slot is empty.
+        if (isFinalResult(line)) return line == "OK" || line == "+CMS ERROR: 321";
+    }
+    return false;
+}
+
 bool smsReplyComplete(std::string_view received, int index) {
     return replySpan(afterEcho(received, index)).has_value();
 }
@@ -222,9 +244,14 @@ void TForm1::Timer6Timer() {
         endReading(*this);
         return;
     }
+    // Messages need not sit at the lowest indexes (a stick may number from 1, and a deleted
+    // one leaves a gap): empty slots are passed over until every message has been shown, up
+    // to the storage's size (one index further, for sticks that number from 1).
+    const int lastIndex = std::max(storageSize(smsReply.text()), count - 1);
     const ReadingScope reading(*this);
     MessageLoop& loop = platform.loop;
-    for (int index = 0; index < count; ++index) {
+    int number = 0; // messages met so far
+    for (int index = 0; number < count && index <= lastIndex; ++index) {
         // The session ended meanwhile (STOP, or a refresh that met a vanished stick and said
         // so): the questions left would only fail on the closed port.
         if (!ComPort.Connected()) break;
@@ -233,20 +260,23 @@ void TForm1::Timer6Timer() {
         writeInSession(*this, cmgrCommand(index) + "\r\n");
         awaitReply(loop, smsReply, index);
         if (loop.quitRequested()) return;
-        ReadOneSms(index, count);
+        if (ReadOneSms(index, number + 1, count)) ++number;
         if (loop.quitRequested()) return;
     }
     smsReply.stop();
     endReading(*this);
 }
 
-// Shows one message from its own reply, or says that it could not be read, and keeps the
-// balloon up for its full time.
-void TForm1::ReadOneSms(int index, int count) {
+// Shows the message at `index`, the number-th of count, from its own reply, or says that it
+// could not be read, and keeps the balloon up for its full time. An empty slot shows
+// nothing; answers whether the index held a message.
+bool TForm1::ReadOneSms(int index, int number, int count) {
     const std::optional<SmsReply> reply = findSmsReply(smsReply.text(), index);
+    const bool empty = !reply && isEmptySlotReply(smsReply.text(), index);
     smsReply.stop();
+    if (empty) return false;
     if (!reply) {
-        ShowTrayBalloon(kSmsTitle, ansi("Не удалось прочитать сообщение ") + std::to_string(index + 1) + ansi(" из ") +
+        ShowTrayBalloon(kSmsTitle, ansi("Не удалось прочитать сообщение ") + std::to_string(number) + ansi(" из ") +
                                        std::to_string(count) + " !");
     } else {
         Memo3.setText(shownSender(*reply));
@@ -255,6 +285,7 @@ void TForm1::ReadOneSms(int index, int count) {
                                        (Memo2.text().empty() ? reply->body : Memo2.text()));
     }
     showFor(platform.loop, kBalloonWaitMs);
+    return true;
 }
 
 // "Удалить прочитанные": deletes every message the SIM holds as read.

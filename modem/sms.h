@@ -18,6 +18,11 @@ std::string CutFirstField(std::string_view text, std::string_view marker, std::s
 // The message count of the storage reply among the lines received: the first field of a
 // complete +CPMS line; empty when no such line has come.
 std::string storageCount(std::string_view received);
+// The storage's size as the +CPMS line gives it (its second field); 0 when there is none.
+int storageSize(std::string_view received);
+// Whether the reply to "AT+CMGR=<index>" says the slot is empty: it ended with a bare OK or
+// "+CMS ERROR: 321" (invalid index) and held no message.
+bool isEmptySlotReply(std::string_view received, int index);
 // Whether the storage reply has come to its final result line (OK or an error).
 bool storageReplyFinished(std::string_view received);
 

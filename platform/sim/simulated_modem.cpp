@@ -806,6 +806,11 @@ void SimulatedModem::addSms(std::string sender, std::string timestamp, std::stri
     }
 }
 
+void SimulatedModem::addSmsAt(int index, std::string sender, std::string timestamp, std::string utf8Body, bool read) {
+    if (index < 0 || index >= kSmsCapacity) return;
+    impl_->sms[index] = {std::move(sender), std::move(timestamp), std::move(utf8Body), read};
+}
+
 void SimulatedModem::clearSms() { impl_->sms.clear(); }
 SimulatedModem::SimState SimulatedModem::simState() const { return impl_->sim; }
 bool SimulatedModem::pinLock() const { return impl_->pinLock; }

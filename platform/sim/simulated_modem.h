@@ -63,6 +63,9 @@ public:
     void setUssdAnswer(std::string code, std::string utf8Text);
     void setUssdDelay(int ms);                    // from the OK of AT+CUSD to its +CUSD line
     void addSms(std::string sender, std::string timestamp, std::string utf8Body, bool read);
+    // A message in the slot `index` (0 to 19), as another program or a stick that numbers
+    // from 1 leaves them, with gaps between.
+    void addSmsAt(int index, std::string sender, std::string timestamp, std::string utf8Body, bool read);
     void clearSms();
     SimState simState() const;
     bool pinLock() const;

@@ -145,6 +145,25 @@ TEST_F(Sms, ACountThatComesLateIsWaitedFor) {
     EXPECT_EQ(balloons(), kStoredBalloons);
 }
 
+// Messages that do not sit at the lowest indexes (numbered from 1, a deleted one's gap) are all
+// shown, and an empty slot shows nothing; the reading ends with the last message.
+TEST_F(Sms, MessagesAfterGapsAreShownAndEmptySlotsAreNot) {
+    rig.stick.clearSms();
+    rig.stick.addSmsAt(1, "+79161234567", "24/03/15,10:21:05+12", "One", false);
+    rig.stick.addSmsAt(4, "+79161234567", "24/03/15,10:22:05+12", "Two", false);
+    rig.stick.addSmsAt(19, "+79161234567", "24/03/15,10:23:05+12", "Three", false);
+    const std::size_t before = rig.stick.commandLog().size();
+    read(60000);
+    std::vector<std::string> texts;
+    for (const std::string& b : balloons()) texts.push_back(b.substr(b.find("Текст:")));
+    EXPECT_THAT(texts, ElementsAre("Текст:  One\r\n\r\n", "Текст:  Two\r\n\r\n", "Текст:  Three\r\n\r\n"));
+    std::vector<std::string> asked;
+    for (const std::string& c : rig.commandsSince(before))
+        if (c.starts_with("AT+CMGR=")) asked.push_back(c);
+    EXPECT_EQ(asked.size(), 20u); // indexes 0 to 19, each once
+    EXPECT_EQ(asked.back(), "AT+CMGR=19");
+}
+
 TEST_F(Sms, NoMessagesOrNoCountShowTheNoMessagesBalloonOnce) {
     struct Case {
         std::function<void(StickRig&)> arrange;
