@@ -341,7 +341,10 @@ TEST_F(ShellTest, ExitEndsTheProgramEvenWhenTheSettingsCannotBeSavedAndSaysSoOnc
     for (const bool sessionEnds : {false, true}) {
         SCOPED_TRACE(sessionEnds ? "the session ends" : "\"Выход\"");
         CaseMachine machine;
-        auto& [caseLoop, caseBus, caseDesktop, hardware, instance] = machine;
+        // Plain references: clang 14 lets no lambda capture a structured binding.
+        sim::SimLoop& caseLoop = machine.loop;
+        sim::SimDesktop& caseDesktop = machine.desktop;
+        Instance& instance = machine.instance;
         TForm1& f = instance.form;
         RunKorvelin(f, [&] {
             caseLoop.runFor(10);
@@ -575,7 +578,11 @@ TEST_F(ShellTest, AStickPluggedInLaterGetsTheSimCheckAndStartWorks) {
     for (const bool autoModem : {false, true}) {
         SCOPED_TRACE(autoModem ? "АвтоСтарт on" : "АвтоСтарт off");
         CaseMachine machine;
-        auto& [caseLoop, caseBus, caseDesktop, hardware, instance] = machine;
+        // Plain references: clang 14 lets no lambda capture a structured binding.
+        sim::SimLoop& caseLoop = machine.loop;
+        sim::SimDesktop& caseDesktop = machine.desktop;
+        sim::SimHardwareWatch& hardware = machine.hardware;
+        Instance& instance = machine.instance;
         if (autoModem) instance.registry.putText(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "AutoModem", "On");
         TForm1& f = instance.form;
         const auto sessionRuns = [&] { return f.Button3.visible() && f.ComPort.Connected(); };
