@@ -173,7 +173,7 @@ TEST(PppdCommand, RefusesEveryValueThatWouldChangeWhatPppdOrTheModemIsTold) {
     EXPECT_EQ(pppdCommand(PppFiles{}, edge).refusal, "");
     // pppd gets the login as one argument of its own, so an operator's login goes as it is:
     // spaces, quotes, an address, Cyrillic letters (Windows-1251), the longest pppd keeps.
-    for (const std::string login : {std::string("mts mts"), std::string("user@\"beeline\""), std::string("\xEC\xF2\xF1"),
+    for (const std::string& login : {std::string("mts mts"), std::string("user@\"beeline\""), std::string("\xEC\xF2\xF1"),
                                     std::string(255, 'u')}) {
         PppDial dial{connectEntry(), "/dev/ttyUSB2", "*99***1#", kApnLine, login, "mts"};
         const PppdCommandOrRefusal c = pppdCommand(PppFiles{}, dial);
