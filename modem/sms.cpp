@@ -14,6 +14,7 @@
 namespace korvelin {
 namespace {
 
+constexpr std::string_view kStorageQuery = "AT+CPMS=\"SM\"";
 constexpr const char* kNoMessages = "Новых сообщений нет !";
 constexpr const char* kSmsTitle = "SMS";
 constexpr const char* kFromLabel = "От кого:  ";
@@ -149,12 +150,6 @@ std::string CutFirstField(std::string_view text, std::string_view marker, std::s
     return copy(text, a + 2, d - (a + 2));
 }
 
-bool storageReplyFinished(std::string_view received) {
-    for (std::string_view line : completeLines(received))
-        if (isFinalResult(line)) return true;
-    return false;
-}
-
 std::string storageCount(std::string_view received) {
     for (std::string_view line : completeLines(received))
         if (line.starts_with("+CPMS:")) return CutFirstField(line, ":", ",");
@@ -222,7 +217,7 @@ void TForm1::N11Click() {
     Timer4.setEnabled(false);
     setEnabled({&N11, &N12}, false);
     smsReply.start();
-    writeInSession(*this, "AT+CPMS=\"SM\"\r\n");
+    writeInSession(*this, std::string(kStorageQuery) + "\r\n");
     Timer6.setEnabled(true);
 }
 
@@ -231,7 +226,7 @@ void TForm1::Timer6Timer() {
     Timer6.setEnabled(false);
     // A busy SIM answers the count late: an unfinished reply gets the late wait before it is
     // read, so that a count still on its way is not taken for no messages.
-    waitForLateReply(platform.loop, [this] { return storageReplyFinished(smsReply.text()); });
+    waitForLateReply(platform.loop, [this] { return readReply(smsReply.text(), kStorageQuery).complete(); });
     if (platform.loop.quitRequested()) {
         smsReply.stop();
         return;

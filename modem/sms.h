@@ -23,8 +23,6 @@ int storageSize(std::string_view received);
 // Whether the reply to "AT+CMGR=<index>" says the slot is empty: it ended with a bare OK or
 // "+CMS ERROR: 321" (invalid index) and held no message.
 bool isEmptySlotReply(std::string_view received, int index);
-// Whether the storage reply has come to its final result line (OK or an error).
-bool storageReplyFinished(std::string_view received);
 
 // One message as its AT+CMGR reply gives it.
 struct SmsReply {
