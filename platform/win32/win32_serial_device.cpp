@@ -145,7 +145,13 @@ void Win32SerialDevice::readLoop(std::shared_ptr<Shared> shared) {
         DWORD events = 0;
         ResetEvent(overlapped.hEvent);
         if (!WaitCommEvent(handle_, &events, &overlapped)) {
-            if (GetLastError() != ERROR_IO_PENDING) break;
+            // Wine refuses a new wait now and then while the one just cancelled has not ended
+            // (ERROR_INVALID_PARAMETER, on a busy machine): that says nothing about the line,
+            // whose failure the next read tells, so the loop waits out the recheck and reads.
+            if (GetLastError() != ERROR_IO_PENDING) {
+                if (WaitForSingleObject(stopEvent_, kRecheckMs) == WAIT_OBJECT_0) break;
+                continue;
+            }
             const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kRecheckMs);
             if (woke != WAIT_OBJECT_0) {
                 CancelIo(handle_);
