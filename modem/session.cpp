@@ -161,13 +161,16 @@ bool TForm1::QuerySignal() {
     return true;
 }
 
+// A query ended by STOP or the exit shows nothing: "-----" says the stick named nothing.
 void TForm1::QueryOperator() {
-    if (!runQuery(*this, dialectOf(*this).operatorQuery, &Label2) && !platform.loop.quitRequested()) Label2.setText(kNoAnswer);
+    const ExchangeGuard guard(*this);
+    if (!runQuery(*this, dialectOf(*this).operatorQuery, &Label2) && guard.holds()) Label2.setText(kNoAnswer);
 }
 
 void TForm1::QueryNetworkType() {
-    if (!runQuery(*this, dialectOf(*this).networkTypeQuery, &Memo2) && !platform.loop.quitRequested()) Memo2.setText(kNoAnswer);
-    Label3.setText(Memo2.text());
+    const ExchangeGuard guard(*this);
+    if (!runQuery(*this, dialectOf(*this).networkTypeQuery, &Memo2) && guard.holds()) Memo2.setText(kNoAnswer);
+    if (guard.holds()) Label3.setText(Memo2.text());
 }
 
 // A modem that never gives its information leaves the page empty rather than showing a
@@ -195,6 +198,7 @@ void TForm1::Timer1Timer() {
         reportPortFailure(*this, kCannotOpenPort);
         return;
     }
+    const ExchangeGuard guard(*this);
     endingSessionOnPortFailure(*this, [this] {
         ComPort.ClearBuffers(true, true);
         CoolTrayIcon1.setIcon(Image3.picture());
@@ -202,6 +206,11 @@ void TForm1::Timer1Timer() {
         ComPort.WriteText(dialectOf(*this).operatorRefresh); // nothing for a stick without one
         DelayWithMessages(platform.loop, 500);
     });
+    if (!guard.holds()) {
+        // The session ended in the wait: its items stay as STOP left them.
+        CoolTrayIcon1.setIcon(Image4.picture());
+        return;
+    }
     setEnabled({&N5, &N6}, true);
     if (smsItems && !smsReading) {
         N11.setEnabled(true);

@@ -93,21 +93,21 @@ private:
     TForm1& f_;
 };
 
-// The balloon's wait, as DelayWithMessages waits, but over at once when the program is asked
-// to end: a reading of many messages would otherwise hold the exit for up to ten seconds.
-void showFor(MessageLoop& loop, std::int32_t ms) {
+// The balloon's wait, as DelayWithMessages waits, but over at once when the reading's guard
+// fails: a reading of many messages would otherwise hold the exit for up to ten seconds.
+void showFor(MessageLoop& loop, const ExchangeGuard& guard, std::int32_t ms) {
     const std::uint32_t start = loop.tickCount();
-    while (!loop.quitRequested() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
+    while (guard.holds() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
         DelayWithMessages(loop, 0);
 }
 
 // The usual wait after a message's question, then, bounded by the late wait, until its reply
 // has come to a final line and stayed quiet after it.
-void awaitReply(MessageLoop& loop, const ReplyCollector& reply, int index) {
+void awaitReply(MessageLoop& loop, const ExchangeGuard& guard, const ReplyCollector& reply, int index) {
     const std::uint32_t start = loop.tickCount();
     std::uint32_t lastByte = start;
     std::size_t seen = reply.text().size();
-    while (!loop.quitRequested()) {
+    while (guard.holds()) {
         const std::uint32_t now = loop.tickCount();
         const auto elapsed = static_cast<std::int64_t>(now - start);
         if (elapsed >= kMessageWaitMs) {
@@ -224,13 +224,20 @@ void TForm1::N11Click() {
 // Once, 500 ms after N11Click: takes the count and shows the messages one by one.
 void TForm1::Timer6Timer() {
     Timer6.setEnabled(false);
+    const ExchangeGuard guard(*this);
+    // STOP, or the exit, ends the reading at once, with nothing more written or shown; so
+    // does a port that STOP closed before this first tick.
+    const auto ended = [&] {
+        if (guard.holds() && ComPort.Connected()) return false;
+        smsReply.stop();
+        if (!guard.exiting()) endReading(*this);
+        return true;
+    };
+    if (ended()) return;
     // A busy SIM answers the count late: an unfinished reply gets the late wait before it is
     // read, so that a count still on its way is not taken for no messages.
     waitForLateReply(platform.loop, [this] { return readReply(smsReply.text(), kStorageQuery).complete(); });
-    if (platform.loop.quitRequested()) {
-        smsReply.stop();
-        return;
-    }
+    if (ended()) return;
     std::int32_t count = 0;
     // A count that never came, or came as something else than a number, reads as no messages.
     if (!IsInteger(storageCount(smsReply.text()), &count) || count <= 0) {
@@ -247,23 +254,22 @@ void TForm1::Timer6Timer() {
     MessageLoop& loop = platform.loop;
     int number = 0; // messages met so far
     for (int index = 0; number < count && index <= lastIndex; ++index) {
-        // The session ended meanwhile (STOP, or a refresh that met a vanished stick and said
-        // so): the questions left would only fail on the closed port.
-        if (!ComPort.Connected()) break;
         Memo1.setText("");
         smsReply.start();
         writeInSession(*this, cmgrCommand(index) + "\r\n");
-        awaitReply(loop, smsReply, index);
-        if (loop.quitRequested()) return;
-        if (ReadOneSms(index, number + 1, count)) ++number;
-        if (loop.quitRequested()) return;
+        awaitReply(loop, guard, smsReply, index);
+        if (ended()) return;
+        if (!ReadOneSms(index, number + 1, count)) continue;
+        ++number;
+        showFor(loop, guard, kBalloonWaitMs);
+        if (ended()) return;
     }
     smsReply.stop();
     endReading(*this);
 }
 
 // Shows the message at `index`, the number-th of count, from its own reply, or says that it
-// could not be read, and keeps the balloon up for its full time. An empty slot shows
+// could not be read; the reading keeps the balloon up for its full time. An empty slot shows
 // nothing; answers whether the index held a message.
 bool TForm1::ReadOneSms(int index, int number, int count) {
     const std::optional<SmsReply> reply = findSmsReply(smsReply.text(), index);
@@ -279,7 +285,6 @@ bool TForm1::ReadOneSms(int index, int number, int count) {
         ShowTrayBalloon(kSmsTitle, ansi(kFromLabel) + Memo3.text() + "\r" + ansi(kTextLabel) +
                                        (Memo2.text().empty() ? reply->body : Memo2.text()));
     }
-    showFor(platform.loop, kBalloonWaitMs);
     return true;
 }
 
