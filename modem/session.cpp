@@ -225,10 +225,11 @@ void TForm1::Timer4Timer() {
     setTrafficWindowSignal(Image5.picture());
 }
 
-// The SMS items, once, 3 s after START.
+// The SMS items, once, 3 s after START. A reading that runs keeps them until it ends, and
+// gives them back itself.
 void TForm1::Timer7Timer() {
-    setEnabled({&N11, &N12}, true);
     Timer7.setEnabled(false);
+    if (!smsReading) setEnabled({&N11, &N12}, true);
 }
 
 } // namespace korvelin
