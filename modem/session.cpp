@@ -5,6 +5,7 @@
 #include "modem/at_exchange.h"
 #include "modem/dialect.h"
 #include "modem/network_mode.h"
+#include "modem/signal_notice.h"
 
 namespace korvelin {
 namespace {
@@ -97,8 +98,9 @@ void TForm1::Button1Click() {
     Edit8.setEnabled(false);
     setLamps(*this, kLampOn);
     bool answered = false;
-    endingSessionOnPortFailure(*this, [this, &answered] {
-        ComPort.WriteText(startLine(dialectOf(*this), applyNetworkMode(*this, settingsStore().readNetworkMode())));
+    const Dialect& spoken = dialectOf(*this);
+    endingSessionOnPortFailure(*this, [this, &answered, &spoken] {
+        ComPort.WriteText(startLine(spoken, applyNetworkMode(*this, settingsStore().readNetworkMode())));
         DelayWithMessages(platform.loop, 10000);
         answered = QuerySignal();
         if (!answered) return;
@@ -108,6 +110,8 @@ void TForm1::Button1Click() {
             if (platform.loop.quitRequested()) return;
             (this->*query)();
         }
+        if (platform.loop.quitRequested()) return;
+        settleDialect(*this, spoken);
     });
     if (platform.loop.quitRequested()) return;
     if (!answered) {
@@ -153,12 +157,16 @@ bool TForm1::QuerySignal() {
     if (!level) return false;
     std::int32_t v = 0;
     IsInteger(*level, &v);
+    showSignalLevel(*this, v);
+    return true;
+}
+
+void showSignalLevel(TForm1& f, int level) {
     for (const SignalRow& row : kSignalPictures) {
-        if (v < row.low || v > row.high) continue;
-        Image5.setPicture((this->*row.picture).picture());
+        if (level < row.low || level > row.high) continue;
+        f.Image5.setPicture((f.*row.picture).picture());
         break;
     }
-    return true;
 }
 
 // A query ended by STOP or the exit shows nothing: "-----" says the stick named nothing.

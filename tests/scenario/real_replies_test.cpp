@@ -156,7 +156,6 @@ TEST(Personalities, TheSimCheckAndTheStatusReadThroughLateSplitRepliesAndChatter
             EXPECT_TRUE(f.mmo1.text().ends_with("+GCAP: +CGSM,+DS,+ES")) << f.mmo1.text();
             for (const char* chatter : {"^", "+ZUSIMR", "+ZPASR", "+ZDONR"})
                 EXPECT_EQ(f.mmo1.text().find(chatter), std::string::npos) << f.mmo1.text();
-            if (personality == Personality::Standard) continue; // no dialect of its own yet
             EXPECT_EQ(f.Label2.text(), "Beeline");
             EXPECT_EQ(f.Label3.text(), "HSDPA");
         }
