@@ -76,6 +76,42 @@ std::string shownSender(const SmsReply& reply) {
     return decoded.empty() ? reply.sender : decoded;
 }
 
+// A stick may put an unsolicited line, framed "\r\n<line>\r\n", between the header and the
+// text or between the text and the result: it is taken out with its framing. A line inside
+// the text stays, whatever it looks like: it is part of the message.
+std::string withoutNoticesAround(std::string_view body) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = body.find("\r\n", at);
+        if (end == std::string_view::npos) {
+            lines.push_back(body.substr(at));
+            break;
+        }
+        lines.push_back(body.substr(at, end - at));
+        at = end + 2;
+    }
+    const auto notice = [&](std::size_t i) { return !lines[i].empty() && isUnsolicited(lines[i]); };
+    const auto blank = [&](std::size_t from, std::size_t to) {
+        return std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](std::string_view l) { return l.empty(); });
+    };
+    for (std::size_t i = 1; i < lines.size();) {
+        const bool edge = blank(0, i) || blank(i + 1, lines.size());
+        if (!notice(i) || !edge || !lines[i - 1].empty()) {
+            ++i;
+            continue;
+        }
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i - 1), lines.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        i = 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
 std::string withoutLineEnds(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     return text;
@@ -196,7 +232,7 @@ std::optional<SmsReply> findSmsReply(std::string_view received, int index) {
     if (textStart < message.size() && message[textStart] == '\r') ++textStart;
     if (textStart < message.size() && message[textStart] == '\n') ++textStart;
     const std::size_t resultStart = message.find_last_of("\r\n") + 1;
-    out.body = resultStart > textStart ? std::string(message.substr(textStart, resultStart - textStart)) : "";
+    out.body = resultStart > textStart ? withoutNoticesAround(message.substr(textStart, resultStart - textStart)) : "";
     out.text = withoutLineEnds(out.body);
     if (isPduHeader(message.substr(0, headerEnd))) {
         // A stick in PDU mode (a Huawei that refused the text-mode setting) gives the message
