@@ -54,6 +54,7 @@ TEST_F(Sms, EachStoredMessageIsShownInTurnAndTheReadOnesAreDeleted) {
     EXPECT_FALSE(form.Timer6.enabled());
 
     rig.stick.addSms("+79035556677", "24/03/18,08:00:00+12", "New", false);
+    form.CoolTrayIcon1.setIcon(form.Image3.picture()); // busy, as an exchange shows it
     form.N12.click();
     rig.loop.runFor(100);
     EXPECT_EQ(rig.stick.commandLog().back(), "AT+CMGD=1,1");
