@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/text.h"
+#include "modem/signal_notice.h"
 
 namespace korvelin {
 namespace {
@@ -200,6 +201,7 @@ void TForm1::ComPortRxChar(int count) {
     ussdReply.add(chunk);
     smsReply.add(chunk);
     std::string buffer = Memo1.text() + chunk;
+    takeSignalNotices(*this, buffer, buffer.size() - chunk.size());
     if (buffer.size() > ReplyCollector::kLimit) buffer.erase(0, buffer.size() - ReplyCollector::kLimit);
     Memo1.setText(buffer);
 }

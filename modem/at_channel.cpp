@@ -51,7 +51,10 @@ void ComPort::SetPort(const std::string& name) {
 void ComPort::Open() {
     if (Connected()) return;
     const int code = device_.open(port_);
-    if (!code) return;
+    if (!code) {
+        ++openings_;
+        return;
+    }
     switch (device_.failedOpenStage()) {
     case SerialDevice::OpenStage::QueueSizes: fail("SetupComm function failed", code);
     case SerialDevice::OpenStage::LineSettings: fail("SetCommState function failed", code);

@@ -34,6 +34,9 @@ public:
     // Nothing when closed; discards what is still queued.
     void Close();
     bool Connected() const { return device_.isOpen(); }
+    // Counts the opens that succeeded: a port closed and opened again during a wait is not
+    // the one an exchange began on, though it is open.
+    std::uint64_t Opening() const { return openings_; }
     // Writes every byte; throws "WriteFile function failed (win error code: N)" on failure.
     void WriteText(const std::string& text);
     // The bytes already received, at most maxCount, without waiting.
@@ -50,6 +53,7 @@ public:
 private:
     SerialDevice& device_;
     std::string port_ = "COM1";
+    std::uint64_t openings_ = 0;
 };
 
 } // namespace korvelin

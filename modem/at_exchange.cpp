@@ -11,6 +11,17 @@ std::span<const std::string_view> AtQuery::prefixes() const {
     return {answers.data(), n};
 }
 
+ExchangeGuard::ExchangeGuard(const TForm1& form)
+    : form_(form), opening_(form.ComPort.Opening()), portOpen_(form.ComPort.Connected()), inSession_(sessionShown(form)) {}
+
+bool ExchangeGuard::holds() const {
+    if (exiting()) return false;
+    if (portOpen_ && (!form_.ComPort.Connected() || form_.ComPort.Opening() != opening_)) return false;
+    return !inSession_ || sessionShown(form_);
+}
+
+bool ExchangeGuard::exiting() const { return form_.platform.loop.quitRequested(); }
+
 void waitForLateReply(MessageLoop& loop, const std::function<bool()>& finished) {
     const std::uint32_t start = loop.tickCount();
     while (!finished() && !loop.quitRequested() &&
@@ -37,7 +48,7 @@ std::string valueOf(const AtQuery& query, const Reply& reply) {
 
 std::string askOnce(TForm1& form, const AtQuery& query) {
     MessageLoop& loop = form.platform.loop;
-    form.ComPort.WriteText(std::string(query.command) + "\r\n");
+    writeInSession(form, std::string(query.command) + "\r\n");
     DelayWithMessages(loop, query.waitMs);
     const auto reply = [&] { return readReply(form.Memo1.text(), query.command, query.prefixes()); };
     if (reply().begun) waitForLateReply(loop, [&] { return reply().complete(); });
@@ -45,11 +56,12 @@ std::string askOnce(TForm1& form, const AtQuery& query) {
 }
 
 std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control* target) {
-    MessageLoop& loop = form.platform.loop;
+    const ExchangeGuard guard(form);
+    // The exit has closed the port: a write now would only report that.
+    if (guard.exiting()) return std::nullopt;
     for (int tries = 0; tries < query.maxTries; ++tries) {
-        // The exit has closed the port: a write now would only report that.
-        if (loop.quitRequested()) break;
         std::string value = askOnce(form, query);
+        if (!guard.holds()) break;
         if (target) target->setText(value);
         if (query.usable(value)) return value;
     }

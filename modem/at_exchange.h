@@ -66,6 +66,26 @@ inline constexpr AtQuery kSimStateQuery{"AT+CPIN?", 500, {"+CPIN:"}, Take::Rest,
 // Shown when the SIM gave no readable answer within the tries of a query.
 inline constexpr const char* kSimSilent = "SIM карта не отвечает !";
 
+// What an exchange began with, looked at after each of its waits: handlers run inside a wait,
+// and STOP, the exit, a re-registration or a vanished stick may have ended the session, the
+// port or the program meanwhile. An exchange whose guard no longer holds ends at once: it
+// writes nothing more and shows nothing of what it read.
+class ExchangeGuard {
+public:
+    explicit ExchangeGuard(const TForm1& form);
+    // The program is not ending, the port is open and still the one the exchange began on,
+    // and the session the exchange began in, if any, still runs.
+    bool holds() const;
+    // Ended by the exit: the program is closing, so the exchange leaves its controls as they are.
+    bool exiting() const;
+
+private:
+    const TForm1& form_;
+    std::uint64_t opening_;
+    bool portOpen_;
+    bool inSession_;
+};
+
 // One exchange of a query: writes its line, waits its time, and a late while more when the
 // reply has begun but not ended, then answers the value taken from the reply ("" when the
 // reply holds no answer). An error result is the value of a query that reads the rest of its
@@ -78,7 +98,8 @@ void waitForLateReply(MessageLoop& loop, const std::function<bool()>& finished);
 
 // Write, wait, cut, repeat: puts each cut into `target` when one is given and returns the
 // first usable value. Gives up with nullopt after the query's tries, or at once (after the
-// current wait, and before writing anything more) when the application is asked to end.
+// current wait, before writing or showing anything more) when what it began with has gone:
+// the program, the port, the session (see ExchangeGuard).
 std::optional<std::string> runQuery(TForm1& form, const AtQuery& query, Control* target = nullptr);
 
 // After a query gave up: closes the port, unless something else still uses it, a session or
@@ -99,7 +120,7 @@ bool sessionRunning(const TForm1& form);
 void resumeSignalPoll(TForm1& form);
 
 // Writes a line of an exchange that runs inside the session: a USSD request, the SMS
-// reading's questions, the deletion. A stick pulled out fails it, and the session ends as a
+// reading's questions, the deletion, a mode command, a query. A stick pulled out fails it, and the session ends as a
 // failed refresh ends it, with the one report, so that no later refresh reports it again.
 // Outside a session the line is written as any other.
 void writeInSession(TForm1& form, const std::string& line);

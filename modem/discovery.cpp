@@ -86,17 +86,18 @@ const char* simStateText(const std::string& state) {
 // Asks for the SIM state until the SIM is ready or wants a code. A state that is neither (no
 // SIM, a busy SIM, an answer that is no state at all) is said once in a balloon, and asked
 // for again as long as the query's tries last: a busy SIM becomes ready within seconds.
-std::optional<std::string> readSimState(TForm1& f) {
+std::optional<std::string> readSimState(TForm1& f, const ExchangeGuard& guard) {
     const char* said = nullptr;
-    for (int tries = 0; tries < kSimStateQuery.maxTries && !f.platform.loop.quitRequested(); ++tries) {
+    for (int tries = 0; tries < kSimStateQuery.maxTries && guard.holds(); ++tries) {
         const std::string state = askOnce(f, kSimStateQuery);
+        if (!guard.holds()) return std::nullopt;
         f.Memo2.setText(state);
         if (isSimState(state)) return state;
         if (state.empty() || simStateText(state) == said) continue;
         said = simStateText(state);
         f.ShowTrayBalloon("", ansi(said));
     }
-    if (!said && !f.platform.loop.quitRequested()) f.ShowTrayBalloon("", ansi(kSimSilent));
+    if (!said && guard.holds()) f.ShowTrayBalloon("", ansi(kSimSilent));
     return std::nullopt;
 }
 
@@ -105,9 +106,11 @@ std::optional<std::string> readSimState(TForm1& f) {
 bool checkSim(TForm1& f, bool pressStart) {
     if (!openQuietly(f.ComPort)) return false;
     setEnabled({&f.Button4, &f.Edit1, &f.Button6, &f.Button7, &f.Edit6}, false);
-    const std::optional<std::string> state = readSimState(f);
+    const ExchangeGuard guard(f);
+    const std::optional<std::string> state = readSimState(f, guard);
     if (!state) {
-        if (f.platform.loop.quitRequested()) return false;
+        // Ended by the exit, or by a session or re-registration that took the port over.
+        if (!guard.holds()) return false;
         if (!sessionShown(f)) f.Button1.setEnabled(false); // START waits for a ready SIM
         // Nothing holds a modem whose SIM is not ready, so that a later look finds the port
         // free; but a session started meanwhile, or an exchange this check runs inside,

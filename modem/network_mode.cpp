@@ -27,12 +27,12 @@ void chooseNetworkMode(TForm1& f, std::size_t index) {
     for (const NetworkMode& mode : kNetworkModes) (f.*mode.item).setChecked(mode.item == chosen.item);
     f.settingsStore().writeNetworkMode(chosen.stored);
     f.Timer4.setEnabled(false);
-    f.ComPort.WriteText(chosen.command);
+    const ExchangeGuard guard(f);
+    writeInSession(f, chosen.command);
     DelayWithMessages(f.platform.loop, kModeSettleMs);
-    // The exit may have closed the port during the wait: the program is ending.
-    if (f.platform.loop.quitRequested()) return;
+    if (!guard.holds()) return;
     f.QueryNetworkType();
-    if (f.platform.loop.quitRequested()) return;
+    if (!guard.holds()) return;
     f.Timer4.setEnabled(true);
 }
 
@@ -52,10 +52,17 @@ void TForm1::N18Click() {
         // An exit inside STOP's hang-up wait has closed the port for good.
         if (platform.loop.quitRequested()) return;
         if (openQuietly(ComPort)) {
+            const ExchangeGuard guard(*this);
             for (const RadioStep& step : dialectOf(*this).radioCycle) {
                 ComPort.WriteText(step.command);
                 if (step.waitMs > 0) DelayWithMessages(platform.loop, step.waitMs);
-                if (platform.loop.quitRequested()) return;
+                if (guard.exiting()) return;
+                if (guard.holds()) continue;
+                // Something else closed or took the port meanwhile: the cycle is not its to
+                // finish, and START and this item stay usable.
+                Button1.setEnabled(true);
+                N18.setEnabled(true);
+                return;
             }
         }
         Button1.setEnabled(true);

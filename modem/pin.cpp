@@ -45,13 +45,20 @@ void switchLock(TForm1& f, const LockSwitch& change) {
     Button& pressed = f.*change.pressed;
     Button& offered = f.*change.offered;
     setEnabled({&pressed, &f.Edit6}, false);
-    f.ComPort.WriteText("AT+CLCK=\"SC\"" + std::string(change.mode) + "\"" + f.Edit6.text() + "\"\r\n");
+    const ExchangeGuard guard(f);
+    // Ended by STOP or a re-registration meanwhile: the change is asked again when wanted.
+    const auto ended = [&] {
+        if (guard.holds()) return false;
+        if (!guard.exiting()) setEnabled({&pressed, &f.Edit6}, true);
+        return true;
+    };
+    writeInSession(f, "AT+CLCK=\"SC\"" + std::string(change.mode) + "\"" + f.Edit6.text() + "\"\r\n");
     DelayWithMessages(f.platform.loop, 3000);
-    if (f.platform.loop.quitRequested()) return;
+    if (ended()) return;
 
     const std::optional<std::string> state = runQuery(f, kLockQuery);
+    if (ended()) return;
     if (!state) {
-        if (f.platform.loop.quitRequested()) return;
         f.ShowTrayBalloon("", ansi(kSimSilent));
         setEnabled({&pressed, &f.Edit6}, true);
         return;
@@ -77,13 +84,20 @@ void TForm1::Button4Click() {
     if (!pinReady(*this, Edit1)) return;
     ComPort.Open();
     setEnabled({&Button1, &Button4, &Edit1, &Button6, &Button7, &Edit6}, false);
+    const ExchangeGuard guard(*this);
+    // Ended meanwhile by anything but the exit: the PIN can be given again.
+    const auto ended = [&] {
+        if (guard.holds()) return false;
+        if (!guard.exiting()) setEnabled({&Button4, &Edit1}, true);
+        return true;
+    };
     ComPort.WriteText("AT+CPIN=" + Edit1.text() + "\r\n");
     DelayWithMessages(platform.loop, 3000);
-    if (platform.loop.quitRequested()) return;
+    if (ended()) return;
 
     const std::optional<std::string> state = runQuery(*this, kSimStateQuery, &Memo2);
+    if (ended()) return;
     if (!state) {
-        if (platform.loop.quitRequested()) return;
         ShowTrayBalloon("", ansi(kSimSilent));
         setEnabled({&Button4, &Edit1}, true);
         return;

@@ -5,6 +5,7 @@
 #include "modem/at_exchange.h"
 #include "modem/dialect.h"
 #include "modem/network_mode.h"
+#include "modem/signal_notice.h"
 
 namespace korvelin {
 namespace {
@@ -97,8 +98,9 @@ void TForm1::Button1Click() {
     Edit8.setEnabled(false);
     setLamps(*this, kLampOn);
     bool answered = false;
-    endingSessionOnPortFailure(*this, [this, &answered] {
-        ComPort.WriteText(startLine(dialectOf(*this), applyNetworkMode(*this, settingsStore().readNetworkMode())));
+    const Dialect& spoken = dialectOf(*this);
+    endingSessionOnPortFailure(*this, [this, &answered, &spoken] {
+        ComPort.WriteText(startLine(spoken, applyNetworkMode(*this, settingsStore().readNetworkMode())));
         DelayWithMessages(platform.loop, 10000);
         answered = QuerySignal();
         if (!answered) return;
@@ -108,6 +110,8 @@ void TForm1::Button1Click() {
             if (platform.loop.quitRequested()) return;
             (this->*query)();
         }
+        if (platform.loop.quitRequested()) return;
+        settleDialect(*this, spoken);
     });
     if (platform.loop.quitRequested()) return;
     if (!answered) {
@@ -153,21 +157,28 @@ bool TForm1::QuerySignal() {
     if (!level) return false;
     std::int32_t v = 0;
     IsInteger(*level, &v);
-    for (const SignalRow& row : kSignalPictures) {
-        if (v < row.low || v > row.high) continue;
-        Image5.setPicture((this->*row.picture).picture());
-        break;
-    }
+    showSignalLevel(*this, v);
     return true;
 }
 
+void showSignalLevel(TForm1& f, int level) {
+    for (const SignalRow& row : kSignalPictures) {
+        if (level < row.low || level > row.high) continue;
+        f.Image5.setPicture((f.*row.picture).picture());
+        break;
+    }
+}
+
+// A query ended by STOP or the exit shows nothing: "-----" says the stick named nothing.
 void TForm1::QueryOperator() {
-    if (!runQuery(*this, dialectOf(*this).operatorQuery, &Label2) && !platform.loop.quitRequested()) Label2.setText(kNoAnswer);
+    const ExchangeGuard guard(*this);
+    if (!runQuery(*this, dialectOf(*this).operatorQuery, &Label2) && guard.holds()) Label2.setText(kNoAnswer);
 }
 
 void TForm1::QueryNetworkType() {
-    if (!runQuery(*this, dialectOf(*this).networkTypeQuery, &Memo2) && !platform.loop.quitRequested()) Memo2.setText(kNoAnswer);
-    Label3.setText(Memo2.text());
+    const ExchangeGuard guard(*this);
+    if (!runQuery(*this, dialectOf(*this).networkTypeQuery, &Memo2) && guard.holds()) Memo2.setText(kNoAnswer);
+    if (guard.holds()) Label3.setText(Memo2.text());
 }
 
 // A modem that never gives its information leaves the page empty rather than showing a
@@ -195,6 +206,7 @@ void TForm1::Timer1Timer() {
         reportPortFailure(*this, kCannotOpenPort);
         return;
     }
+    const ExchangeGuard guard(*this);
     endingSessionOnPortFailure(*this, [this] {
         ComPort.ClearBuffers(true, true);
         CoolTrayIcon1.setIcon(Image3.picture());
@@ -202,6 +214,11 @@ void TForm1::Timer1Timer() {
         ComPort.WriteText(dialectOf(*this).operatorRefresh); // nothing for a stick without one
         DelayWithMessages(platform.loop, 500);
     });
+    if (!guard.holds()) {
+        // The session ended in the wait: its items stay as STOP left them.
+        CoolTrayIcon1.setIcon(Image4.picture());
+        return;
+    }
     setEnabled({&N5, &N6}, true);
     if (smsItems && !smsReading) {
         N11.setEnabled(true);
@@ -216,10 +233,11 @@ void TForm1::Timer4Timer() {
     setTrafficWindowSignal(Image5.picture());
 }
 
-// The SMS items, once, 3 s after START.
+// The SMS items, once, 3 s after START. A reading that runs keeps them until it ends, and
+// gives them back itself.
 void TForm1::Timer7Timer() {
-    setEnabled({&N11, &N12}, true);
     Timer7.setEnabled(false);
+    if (!smsReading) setEnabled({&N11, &N12}, true);
 }
 
 } // namespace korvelin

@@ -76,6 +76,42 @@ std::string shownSender(const SmsReply& reply) {
     return decoded.empty() ? reply.sender : decoded;
 }
 
+// A stick may put an unsolicited line, framed "\r\n<line>\r\n", between the header and the
+// text or between the text and the result: it is taken out with its framing. A line inside
+// the text stays, whatever it looks like: it is part of the message.
+std::string withoutNoticesAround(std::string_view body) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = body.find("\r\n", at);
+        if (end == std::string_view::npos) {
+            lines.push_back(body.substr(at));
+            break;
+        }
+        lines.push_back(body.substr(at, end - at));
+        at = end + 2;
+    }
+    const auto notice = [&](std::size_t i) { return !lines[i].empty() && isUnsolicited(lines[i]); };
+    const auto blank = [&](std::size_t from, std::size_t to) {
+        return std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](std::string_view l) { return l.empty(); });
+    };
+    for (std::size_t i = 1; i < lines.size();) {
+        const bool edge = blank(0, i) || blank(i + 1, lines.size());
+        if (!notice(i) || !edge || !lines[i - 1].empty()) {
+            ++i;
+            continue;
+        }
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i - 1), lines.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        i = 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
 std::string withoutLineEnds(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     return text;
@@ -93,21 +129,21 @@ private:
     TForm1& f_;
 };
 
-// The balloon's wait, as DelayWithMessages waits, but over at once when the program is asked
-// to end: a reading of many messages would otherwise hold the exit for up to ten seconds.
-void showFor(MessageLoop& loop, std::int32_t ms) {
+// The balloon's wait, as DelayWithMessages waits, but over at once when the reading's guard
+// fails: a reading of many messages would otherwise hold the exit for up to ten seconds.
+void showFor(MessageLoop& loop, const ExchangeGuard& guard, std::int32_t ms) {
     const std::uint32_t start = loop.tickCount();
-    while (!loop.quitRequested() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
+    while (guard.holds() && static_cast<std::int64_t>(loop.tickCount() - start) <= ms)
         DelayWithMessages(loop, 0);
 }
 
 // The usual wait after a message's question, then, bounded by the late wait, until its reply
 // has come to a final line and stayed quiet after it.
-void awaitReply(MessageLoop& loop, const ReplyCollector& reply, int index) {
+void awaitReply(MessageLoop& loop, const ExchangeGuard& guard, const ReplyCollector& reply, int index) {
     const std::uint32_t start = loop.tickCount();
     std::uint32_t lastByte = start;
     std::size_t seen = reply.text().size();
-    while (!loop.quitRequested()) {
+    while (guard.holds()) {
         const std::uint32_t now = loop.tickCount();
         const auto elapsed = static_cast<std::int64_t>(now - start);
         if (elapsed >= kMessageWaitMs) {
@@ -196,7 +232,7 @@ std::optional<SmsReply> findSmsReply(std::string_view received, int index) {
     if (textStart < message.size() && message[textStart] == '\r') ++textStart;
     if (textStart < message.size() && message[textStart] == '\n') ++textStart;
     const std::size_t resultStart = message.find_last_of("\r\n") + 1;
-    out.body = resultStart > textStart ? std::string(message.substr(textStart, resultStart - textStart)) : "";
+    out.body = resultStart > textStart ? withoutNoticesAround(message.substr(textStart, resultStart - textStart)) : "";
     out.text = withoutLineEnds(out.body);
     if (isPduHeader(message.substr(0, headerEnd))) {
         // A stick in PDU mode (a Huawei that refused the text-mode setting) gives the message
@@ -224,13 +260,20 @@ void TForm1::N11Click() {
 // Once, 500 ms after N11Click: takes the count and shows the messages one by one.
 void TForm1::Timer6Timer() {
     Timer6.setEnabled(false);
+    const ExchangeGuard guard(*this);
+    // STOP, or the exit, ends the reading at once, with nothing more written or shown; so
+    // does a port that STOP closed before this first tick.
+    const auto ended = [&] {
+        if (guard.holds() && ComPort.Connected()) return false;
+        smsReply.stop();
+        if (!guard.exiting()) endReading(*this);
+        return true;
+    };
+    if (ended()) return;
     // A busy SIM answers the count late: an unfinished reply gets the late wait before it is
     // read, so that a count still on its way is not taken for no messages.
     waitForLateReply(platform.loop, [this] { return readReply(smsReply.text(), kStorageQuery).complete(); });
-    if (platform.loop.quitRequested()) {
-        smsReply.stop();
-        return;
-    }
+    if (ended()) return;
     std::int32_t count = 0;
     // A count that never came, or came as something else than a number, reads as no messages.
     if (!IsInteger(storageCount(smsReply.text()), &count) || count <= 0) {
@@ -247,23 +290,22 @@ void TForm1::Timer6Timer() {
     MessageLoop& loop = platform.loop;
     int number = 0; // messages met so far
     for (int index = 0; number < count && index <= lastIndex; ++index) {
-        // The session ended meanwhile (STOP, or a refresh that met a vanished stick and said
-        // so): the questions left would only fail on the closed port.
-        if (!ComPort.Connected()) break;
         Memo1.setText("");
         smsReply.start();
         writeInSession(*this, cmgrCommand(index) + "\r\n");
-        awaitReply(loop, smsReply, index);
-        if (loop.quitRequested()) return;
-        if (ReadOneSms(index, number + 1, count)) ++number;
-        if (loop.quitRequested()) return;
+        awaitReply(loop, guard, smsReply, index);
+        if (ended()) return;
+        if (!ReadOneSms(index, number + 1, count)) continue;
+        ++number;
+        showFor(loop, guard, kBalloonWaitMs);
+        if (ended()) return;
     }
     smsReply.stop();
     endReading(*this);
 }
 
 // Shows the message at `index`, the number-th of count, from its own reply, or says that it
-// could not be read, and keeps the balloon up for its full time. An empty slot shows
+// could not be read; the reading keeps the balloon up for its full time. An empty slot shows
 // nothing; answers whether the index held a message.
 bool TForm1::ReadOneSms(int index, int number, int count) {
     const std::optional<SmsReply> reply = findSmsReply(smsReply.text(), index);
@@ -279,7 +321,6 @@ bool TForm1::ReadOneSms(int index, int number, int count) {
         ShowTrayBalloon(kSmsTitle, ansi(kFromLabel) + Memo3.text() + "\r" + ansi(kTextLabel) +
                                        (Memo2.text().empty() ? reply->body : Memo2.text()));
     }
-    showFor(platform.loop, kBalloonWaitMs);
     return true;
 }
 

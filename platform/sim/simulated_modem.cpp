@@ -1,5 +1,8 @@
 #include "platform/sim/simulated_modem.h"
 
+#include "app/text.h"
+#include "modem/gsm_codec.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -221,6 +224,8 @@ struct SimulatedModem::Impl {
     std::string operatorExtension;
     std::map<std::string, std::string> ussdAnswers;
     int ussdDelay = 2000;
+    UssdCoding ussdCoding = UssdCoding::Ucs2;
+    bool textMode = true; // AT+CMGF=1; a Huawei starts in PDU mode
 
     // --- the SIM ---
     SimState sim = SimState::Ready;
@@ -274,6 +279,8 @@ struct SimulatedModem::Impl {
     Impl() {
         ussdAnswers["*100#"] = "Баланс: 123.45 р.";
         ussdAnswers["*102#"] = "Остаток пакета: 250 мин. и 1024 МБ";
+        // A menu in the default alphabet, as networks send them: it shows how each coding travels.
+        ussdAnswers["*105#"] = "1. Balance\r\n2. Packages\r\n3. Help";
         sms[0] = {"+79161234567", "24/03/15,10:21:05+12", "Баланс пополнен на 100.00 р. Спасибо!", false};
         sms[1] = {"Beeline", "24/03/16,18:40:33+12", "Welcome to the Beeline network", false};
         sms[2] = {"Билайн", "24/03/17,09:15:00+12", "Balance 95,40 rub, bonus 120 min", false};
@@ -420,6 +427,7 @@ struct SimulatedModem::Impl {
         online = true;
         cregMode = 0;
         cgregMode = 0;
+        textMode = personality != Personality::Huawei;
         line.clear();
         if (pinLock && sim == SimState::Ready) sim = SimState::AskingPin;
     }
@@ -469,6 +477,12 @@ struct SimulatedModem::Impl {
 
     Outcome identity(const Command& c) {
         if (!c.args.empty() && c.args[0] != "0") return error();
+        if (personality == Personality::Standard)
+            return info("Manufacturer: Generic\r\n"
+                        "Model: HSPA USB Modem\r\n"
+                        "Revision: 1.0.4\r\n"
+                        "IMEI: 356789012345682\r\n"
+                        "+GCAP: +CGSM,+DS,+ES");
         if (personality == Personality::Huawei)
             return info("Manufacturer: huawei\r\n"
                         "Model: E1550\r\n"
@@ -661,12 +675,18 @@ struct SimulatedModem::Impl {
     Outcome circuitRegistration(const Command& c) { return registration(c, cregMode, "+CREG"); }
     Outcome packetRegistration(const Command& c) { return registration(c, cgregMode, "+CGREG"); }
 
-    // Only text mode is simulated: the PDU mode is refused.
+    // Text mode; a Huawei also takes PDU mode back (AT+CMGF=0), which others refuse.
     Outcome messageFormat(const Command& c) {
-        if (c.form == Form::Query) return info("+CMGF: 1");
+        if (c.form == Form::Query) return info(textMode ? "+CMGF: 1" : "+CMGF: 0");
         if (c.form != Form::Set || c.args.size() != 1) return error();
-        if (c.args[0] == "1") return ok();
-        return c.args[0] == "0" ? cms(kCmsNotSupported) : error();
+        if (c.args[0] == "1") {
+            textMode = true;
+            return ok();
+        }
+        if (c.args[0] != "0") return error();
+        if (personality != Personality::Huawei) return cms(kCmsNotSupported);
+        textMode = false;
+        return ok();
     }
 
     Outcome messageService(const Command& c) {
@@ -696,6 +716,15 @@ struct SimulatedModem::Impl {
         const auto it = sms.find(*index);
         if (it == sms.end()) return ok(); // an empty slot: a bare OK, as ZTE sticks answer
         Sms& message = it->second;
+        if (!textMode) {
+            // PDU mode: +CMGR: <stat>,,<length>, then the SMS-DELIVER in hex. The length
+            // counts the octets after the service centre's address (here its one length octet).
+            const std::string pdu = encodeSmsDeliver(ansi(message.sender), ansi(message.body));
+            const std::string header = "+CMGR: " + std::string(message.read ? "1" : "0") + ",," +
+                                       std::to_string(pdu.size() / 2 - 1);
+            message.read = true;
+            return info(header + "\r\n" + pdu);
+        }
         const std::string header = "+CMGR: \"" + std::string(message.read ? "REC READ" : "REC UNREAD") + "\",\"" +
                                    smsField(message.sender) + "\",,\"" + message.timestamp + "\"";
         message.read = true;
@@ -730,8 +759,18 @@ struct SimulatedModem::Impl {
         const auto it = ussdAnswers.find(c.args[1]);
         const std::string answer = it != ussdAnswers.end() ? it->second : "Неизвестный запрос";
         Outcome outcome;
-        outcome.later.emplace_back(ussdDelay, "+CUSD: 0,\"" + ucs2Hex(answer) + "\",72");
+        outcome.later.emplace_back(ussdDelay, "+CUSD: 0," + ussdField(answer));
         return outcome;
+    }
+
+    // The answer's text and coding scheme as the stick frames them.
+    std::string ussdField(const std::string& utf8) const {
+        const std::string text = ansi(utf8);
+        const std::string septets = ansiToGsm(text);
+        const bool defaultAlphabet = gsmToAnsi(septets) == text;
+        if (!defaultAlphabet || ussdCoding == UssdCoding::Ucs2) return "\"" + ucs2Hex(utf8) + "\",72";
+        if (ussdCoding == UssdCoding::PlainText) return "\"" + text + "\",15";
+        return "\"" + hexOfBytes(packSeptets(septets)) + "\",15";
     }
 };
 
@@ -797,6 +836,7 @@ void SimulatedModem::setUssdAnswer(std::string code, std::string utf8Text) {
 }
 
 void SimulatedModem::setUssdDelay(int ms) { impl_->ussdDelay = ms; }
+void SimulatedModem::setUssdCoding(UssdCoding coding) { impl_->ussdCoding = coding; }
 
 void SimulatedModem::addSms(std::string sender, std::string timestamp, std::string utf8Body, bool read) {
     for (int index = 0; index < kSmsCapacity; ++index) {
@@ -834,6 +874,8 @@ void SimulatedModem::injectUnsolicited(std::int64_t atMs, std::string line) {
 
 void SimulatedModem::setPersonality(Personality personality, std::uint32_t seed) {
     impl_->personality = personality;
+    impl_->textMode = personality != Personality::Huawei;
+    if (personality == Personality::Huawei) impl_->ussdCoding = UssdCoding::PackedSeptets;
     impl_->random.seed(seed);
 }
 

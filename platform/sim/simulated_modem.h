@@ -84,10 +84,19 @@ public:
     //   Huawei:   ^RSSI, ^BOOT, ^MODE; Z-commands refused with COMMAND NOT SUPPORT, ATI as an
     //             E1550 gives it;
     //   Standard: no unsolicited lines of its own; Z-commands refused with ERROR.
+    //   Huawei also keeps its messages in PDU mode until AT+CMGF=1 takes, and gives USSD answers
+    //   in the default alphabet as packed septets in hex (E160 class).
+    //   Standard: ATI names a maker of its own.
     enum class Personality { Zte, Huawei, Standard };
     void setPersonality(Personality personality, std::uint32_t seed = 1);
     // "zte", "huawei", "standard"; nullopt for any other name.
     static std::optional<Personality> personalityNamed(std::string_view name);
+
+    // How the USSD answers travel: as UCS-2 hex (dcs 72, the default), or, when the answer is
+    // in the GSM default alphabet, as its text with dcs 15 (line breaks of a menu inside the
+    // quotes) or as packed septets in hex with dcs 15; other answers stay UCS-2.
+    enum class UssdCoding { Ucs2, PlainText, PackedSeptets };
+    void setUssdCoding(UssdCoding coding);
 
     // --- fault controls ---
     void setLatency(int ms);                      // delay from a command line to its reply

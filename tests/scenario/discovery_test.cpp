@@ -328,6 +328,24 @@ TEST(CheckSimState, ASimThatNeverAnswersEndsTheCheckAfterItsTries) {
     EXPECT_TRUE(rig.form.PortExists(devicePathOf("COM5"))) << "the port is let go";
 }
 
+// START pressed while the automatic bring-up's check waits for a SIM that is not there: the
+// session runs, and the bring-up looks no more.
+TEST(AutomaticBringUp, LooksNoMoreOnceASessionRuns) {
+    ModemRig rig;
+    rig.modem.answerFor = [&](const std::string& command) {
+        if (command == "AT+CPIN?") return std::string("+CME ERROR: 10");
+        const auto it = rig.modem.answers.find(command);
+        return it == rig.modem.answers.end() ? std::string() : it->second;
+    };
+    rig.form.Button1.setEnabled(true);
+    rig.loop.at(7000, [&] { rig.form.Button1.click(); });
+    rig.form.Timer2.setEnabled(true);
+    rig.loop.runFor(60000);
+    EXPECT_TRUE(rig.form.Button3.visible());
+    EXPECT_FALSE(rig.form.Timer2.enabled());
+    EXPECT_TRUE(rig.reports.empty());
+}
+
 TEST(CheckSimState, TheProgramAskedToEndLeavesTheLoopAfterTheCurrentWait) {
     ModemRig rig;
     rig.modem.answerFor = [](const std::string&) { return std::string(); }; // silent

@@ -31,15 +31,19 @@ TEST(PinEntry, ARightOrWrongPinTypedAndEnteredWithEnter) {
         bool autostart;
         const char* balloon;
         bool started;
+        bool pukAfter = false; // the SIM asks for its PUK after the PIN, as after a third wrong one
     } cases[] = {
         {"1234", false, "Введите PIN код !", false},
         {"1234", true, "Введите PIN код !", true},
         {"4321", false, "Неверный PIN код !!!", false},
         {"4321", true, "Неверный PIN код !!!", false},
+        {"4321", true, "Неверный PIN код !!!", false, true},
     };
     for (const auto& c : cases) {
         LockedSim rig;
         if (c.autostart) rig.autostart.entries["Korvelin"] = "korvelin";
+        if (c.pukAfter) rig.stick.setSimState(SimulatedModem::SimState::AskingPuk);
+        rig.form.N17.setChecked(true); // the options shown
         ASSERT_TRUE(rig.form.Edit1.enabled());
         const std::size_t before = rig.stick.commandLog().size();
         const std::int64_t pressed = rig.loop.now();
@@ -54,7 +58,7 @@ TEST(PinEntry, ARightOrWrongPinTypedAndEnteredWithEnter) {
         EXPECT_EQ(sent[1], "AT+CPIN?");
         EXPECT_EQ(rig.stick.simState() == SimulatedModem::SimState::Ready, right);
         EXPECT_EQ(rig.lastBalloon(), c.balloon);
-        if (!c.started) { EXPECT_EQ(rig.form.Memo2.text(), right ? "READY" : "SIM PIN"); }
+        if (!c.started) { EXPECT_EQ(rig.form.Memo2.text(), right ? "READY" : c.pukAfter ? "SIM PUK" : "SIM PIN"); }
         EXPECT_EQ(rig.form.Button4.enabled(), !right);
         EXPECT_EQ(rig.form.Edit1.enabled(), !right);
         EXPECT_EQ(rig.form.Button6.enabled(), right);
@@ -68,6 +72,7 @@ TEST(PinEntry, ARightOrWrongPinTypedAndEnteredWithEnter) {
         EXPECT_EQ(rig.form.Button3.visible(), c.started);
         if (right && !c.started) { EXPECT_TRUE(rig.form.Button1.enabled()); }
         if (c.started) { EXPECT_EQ(rig.form.Form1.clientHeight(), TForm1::kCompactHeight); }
+        EXPECT_EQ(rig.form.N17.checked(), !c.started);
         if (!right) { EXPECT_FALSE(rig.form.Button1.enabled()); }
         EXPECT_GE(rig.loop.now() - pressed, 3500); // 3 s for the PIN, then one state query
         EXPECT_TRUE(rig.reports.empty());
@@ -133,7 +138,11 @@ TEST(PinLock, SwitchingOffAndOnWithTheRightAndTheWrongPin) {
         offered.setVisible(false);
         type(rig.form.Edit6, c.pin);
         const std::size_t before = rig.stick.commandLog().size();
+        const std::int64_t t0 = rig.loop.now();
         pressed.click();
+        // The SIM gets 3 s to change its lock before it is asked.
+        EXPECT_GE(rig.loop.now() - t0, 3000 + 250);
+        EXPECT_LT(rig.loop.now() - t0, 3000 + 2 * 250 + 100);
         const auto sent = rig.commandsSince(before);
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent[0], c.command);

@@ -156,7 +156,6 @@ TEST(Personalities, TheSimCheckAndTheStatusReadThroughLateSplitRepliesAndChatter
             EXPECT_TRUE(f.mmo1.text().ends_with("+GCAP: +CGSM,+DS,+ES")) << f.mmo1.text();
             for (const char* chatter : {"^", "+ZUSIMR", "+ZPASR", "+ZDONR"})
                 EXPECT_EQ(f.mmo1.text().find(chatter), std::string::npos) << f.mmo1.text();
-            if (personality == Personality::Standard) continue; // no dialect of its own yet
             EXPECT_EQ(f.Label2.text(), "Beeline");
             EXPECT_EQ(f.Label3.text(), "HSDPA");
         }
@@ -199,6 +198,72 @@ TEST(Dialects, AHuaweiStickHearsOnlyCommandsItKnows) {
     EXPECT_EQ(cycle[1], "AT+CFUN=1");
     EXPECT_TRUE(f.Button3.visible());
     for (const std::string& line : rig.stick.commandLog()) EXPECT_EQ(line.find("+Z"), std::string::npos) << line;
+}
+
+} // namespace
+} // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// USSD answers and stored messages as real sticks and their test data give them, after the
+// request's own reply; each is read whole, in two reads at any point with the second late,
+// and with unsolicited lines between its lines.
+struct RealExchange {
+    const char* command;
+    std::string reply;
+    std::string shown; // the last balloon, in UTF-8
+};
+
+const RealExchange kRealExchanges[] = {
+    // python-gsmmodem, test/test_modem.py (TestUssd): answers in the default alphabet.
+    {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 0,\"Available Balance: R 96.45 .\",15\r\n", "Available Balance: R 96.45 ."},
+    {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 1,\"Hallo daar\",15\r\n", "Hallo daar"},
+    {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 2,\"Totsiens\",15\r\n", "Totsiens"},
+    // wdoekes/asterisk-chan-dongle issue 38 (Tele2 Russia on a Huawei E160): packed septets.
+    {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 0,\"CF2135487D2E4131DCCD25A381E02E\",15\r\n", "OCTATOK 187.24 p."},
+    // python-gsmmodem, test/test_modem.py (TestStoredSms): a message in PDU mode.
+    {"AT+CMGR=0",
+     "\r\n+CMGR: 0,,35\r\n07917248014000F3240B917247587706F400003110824115248012C8329BFD06C9C373B8B82C97E741F034\r\n\r\nOK\r\n",
+     "От кого:  +27748577604\rТекст:  Hello raspberry pi"},
+    // The same message in text mode, its +CMGL header there framed as +CMGR frames it.
+    {"AT+CMGR=0", "\r\n+CMGR: \"REC UNREAD\",\"+27748577604\",,\"13/01/28,14:51:42+08\"\r\nHello raspberry pi\r\n\r\nOK\r\n",
+     "От кого:  +27748577604\rТекст:  Hello raspberry pi\r\n\r\n"},
+};
+
+// The balloon the request or the reading ends with, the stick answering `real` with `chunks`.
+std::string shownFor(const RealExchange& real, const std::vector<Chunk>& chunks) {
+    ModemRig rig;
+    TForm1& f = rig.form;
+    rig.modem.answers["AT+CPMS=\"SM\""] = "+CPMS: 1,20,1,20,1,20";
+    rig.modem.rawReply = [&](const std::string& command) {
+        return command == real.command ? chunks : std::vector<Chunk>{};
+    };
+    f.ComPort.Open();
+    f.Button3.setVisible(true); // as START leaves a session
+    if (std::string_view(real.command).starts_with("AT+CUSD")) {
+        f.N5Click();
+    } else {
+        f.N11Click();
+    }
+    rig.loop.runFor(15000);
+    return rig.balloon();
+}
+
+TEST(RealReplies, UssdAnswersAndMessagesWholeSplitAnywhereAndWithUnsolicitedLinesBetween) {
+    for (const RealExchange& real : kRealExchanges) {
+        SCOPED_TRACE(real.reply);
+        const std::string bytes = std::string(real.command) + "\r" + real.reply;
+        EXPECT_EQ(shownFor(real, {{20, bytes}}), real.shown);
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut)
+            EXPECT_EQ(shownFor(real, {{20, bytes.substr(0, cut)}, {700, bytes.substr(cut)}}), real.shown) << "cut " << cut;
+        for (const char* line : kUnsolicited) {
+            const std::string framed = std::string("\r\n") + line + "\r\n";
+            for (std::size_t at : lineBoundaries(bytes))
+                EXPECT_EQ(shownFor(real, {{20, bytes.substr(0, at) + framed + bytes.substr(at)}}), real.shown)
+                    << line << " at " << at;
+        }
+    }
 }
 
 } // namespace

@@ -116,6 +116,22 @@ TEST(Schedule, EqualTimesDisableTheSwitchButLeaveAnArmedScheduleArmed) {
     EXPECT_TRUE(f.CheckBox3.enabled());
 }
 
+// Armed again later, the schedule looks at the clock from the arming on: a start time that
+// passed while it was off dials nothing.
+TEST(Schedule, ArmedAgainItDoesNotDialForAStartThatPassedWhileItWasOff) {
+    ScheduleRig rig(hms(11, 59, 0));
+    rig.setTimes(hms(12, 0, 0), hms(14, 0, 0));
+    rig.form.Label14.click();
+    rig.runUntil(1, hms(11, 59, 50));
+    rig.form.Label14.click();
+    ASSERT_TRUE(rig.off());
+    rig.runUntil(1, hms(12, 0, 20)); // within a tick's lateness of the start time
+    rig.form.Label14.click();
+    rig.runUntil(1, hms(12, 0, 30));
+    EXPECT_EQ(rig.dials(), 0u);
+    EXPECT_TRUE(rig.waitingForStart());
+}
+
 TEST(Schedule, UncheckingWhileWaitingForTheStopLeavesTheConnectionUp) {
     ScheduleRig rig(hms(11, 59, 58));
     rig.setTimes(hms(12, 0, 0), hms(12, 1, 0));

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "tests/scenario/modem_rig.h"
 
 namespace korvelin {
@@ -51,6 +54,7 @@ TEST_F(Sms, EachStoredMessageIsShownInTurnAndTheReadOnesAreDeleted) {
     EXPECT_FALSE(form.Timer6.enabled());
 
     rig.stick.addSms("+79035556677", "24/03/18,08:00:00+12", "New", false);
+    form.CoolTrayIcon1.setIcon(form.Image3.picture()); // busy, as an exchange shows it
     form.N12.click();
     rig.loop.runFor(100);
     EXPECT_EQ(rig.stick.commandLog().back(), "AT+CMGD=1,1");
@@ -244,6 +248,54 @@ TEST_F(Sms, StopInsideAReadingEndsItWithoutAReport) {
     EXPECT_THAT(balloons(), ElementsAre(kStoredBalloons[0]));
     EXPECT_TRUE(rig.reports.empty());
     EXPECT_FALSE(form.smsReading || form.Timer6.enabled());
+}
+
+// A reading keeps its menu items until it ends, whatever else hands them out meanwhile: a
+// re-registration inside it (its STOP ends the reading; its START arms the items' 3 s), the
+// items' 3 s after a START landing in a reading begun with the item STOP left usable, or the
+// end of a USSD request.
+TEST(SmsReadingItems, StayOffUntilTheReadingEnds) {
+    struct Case {
+        const char* what;
+        std::function<void(StickRig&)> read;
+    } cases[] = {
+        {"a re-registration in the first balloon",
+         [](StickRig& rig) {
+             rig.loop.at(rig.loop.now() + 2000, [&] { rig.form.dispatcher.run([&] { rig.form.N18.click(); }); });
+             rig.form.N11.click();
+         }},
+        {"the items' 3 s after a new START",
+         [](StickRig& rig) {
+             rig.form.Button3.click();
+             rig.form.Button1.click();
+             rig.form.N11.click();
+         }},
+        {"a USSD answer in the first balloon",
+         [](StickRig& rig) {
+             rig.loop.at(rig.loop.now() + 2000, [&] { rig.form.N5.click(); });
+             rig.form.N11.click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StickRig rig;
+        rig.startSession();
+        // Where the log stood when the item came back while the reading ran: its own end
+        // gives it back last, with no question after it.
+        std::optional<std::size_t> handedBackAt;
+        rig.form.N11.addObserver([&] {
+            if (!handedBackAt && rig.form.N11.enabled() && rig.form.smsReading) handedBackAt = rig.stick.commandLog().size();
+        });
+        c.read(rig);
+        rig.loop.runFor(60000);
+        ASSERT_TRUE(handedBackAt);
+        for (const std::string& command : rig.commandsSince(*handedBackAt))
+            EXPECT_FALSE(command.starts_with("AT+CMGR")) << "asked after the item came back";
+        EXPECT_FALSE(rig.form.smsReading);
+        EXPECT_TRUE(rig.form.N11.enabled());
+        EXPECT_TRUE(rig.form.Button3.visible());
+        EXPECT_TRUE(rig.reports.empty());
+    }
 }
 
 // The stick pulled out during a reading: before the count is asked for, while the first

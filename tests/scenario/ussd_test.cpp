@@ -120,6 +120,8 @@ TEST_F(Ussd, AnswersThatComeInPiecesInPlainTextWithoutTextOrNever) {
          "USSD-запрос не выполнен !", 600},
         {[](StickRig& r) { r.stick.setUnanswered("+CUSD", true); }, [](TForm1& f) { f.N6.click(); },
          "Нет ответа на USSD-запрос !", 61000},
+        // The request after an unanswered one gets a whole poll of its own.
+        {[](StickRig&) {}, askBalance, "Баланс: 123.45 р.", 2600},
     };
     for (const auto& c : cases) {
         mark();

@@ -67,6 +67,7 @@ TEST(IsUcs2Hex, TellsHexFromPlainText) {
         {"04D9049B04A3", true},              // Kazakh ә қ ң
         {"2713002004140430", true},          // "✓ Да"
         {"2116002000310020201400200031", true}, // "№ 1 — 1"
+        {"0031000D000A00320009", true},      // "1", CR LF, "2", TAB: line ends and tabs of a menu
         {"", false},
         {"04110", false},
         {"1234", false},                     // U+1234 is nothing a Russian text holds
