@@ -160,6 +160,7 @@ void TForm1::wireHandlers() {
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
     ComPort.OnWriteText = [this] { Memo1.setText(""); };
+    ComPort.OnLineFailure = [this] { dispatcher.run([this] { ComPortLineFailure(); }); };
 
     Timer1.onTimer = [this] { Timer1Timer(); };
     Timer2.onTimer = [this] { Timer2Timer(); };

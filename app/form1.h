@@ -226,6 +226,7 @@ public:
     void Timer1Timer();
     void Timer4Timer();
     void Timer7Timer();
+    void ComPortLineFailure();        // the line failed under a running session
 
     // --- discovery, mode switch, SIM readiness ---
     void FindDevicePort(const std::string& path, RegistryRoot root, const std::string& name);
