@@ -161,6 +161,7 @@ void TForm1::wireHandlers() {
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
     ComPort.OnWriteText = [this] { Memo1.setText(""); };
+    ComPort.OnLineFailure = [this] { dispatcher.run([this] { ComPortLineFailure(); }); };
 
     Timer1.onTimer = [this] { Timer1Timer(); };
     Timer2.onTimer = [this] { Timer2Timer(); };
@@ -183,7 +184,7 @@ std::vector<Timer*> TForm1::timers() {
 }
 
 std::vector<Control*> TForm1::controls() {
-    return {&Bevel3, &Image5, &Label2, &Label3, &Bevel2, &Label1, &Image2, &Image1, &Button1, &Button3,
+    return {&Bevel3, &Image5, &Label2, &Label3, &Bevel2, &Label1, &Image2, &Image1, &Button1, &Button3, &routeNote,
             &sPageControl1, &sTabSheet1, &sTabSheet2, &sTabSheet3, &sTabSheet4, &sTabSheet5,
             &sTabSheet6, &sTabSheet7, &sTabSheet8, &sTabSheet9, &Label10, &Edit8, &Button6, &Button7,
             &Edit6, &Button4, &Edit1, &Button2, &Edit2, &Button5, &AdvComboBox1, &Label5, &Edit3,

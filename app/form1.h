@@ -53,6 +53,7 @@ public:
     Picture Image1{"Image1", {184, 108, 16, 10}};    // status lamp, right of START
     Button Button1{"Button1", {96, 101, 65, 23}};    // START
     Button Button3{"Button3", {96, 101, 65, 23}};    // STOP, in START's place
+    Label routeNote{"routeNote", {16, 125, 225, 12}}; // a connection up without the default route
 
     // --- options pane ---
     PageControl sPageControl1{"sPageControl1", {8, 144, 241, 113}};
@@ -226,6 +227,7 @@ public:
     void Timer1Timer();
     void Timer4Timer();
     void Timer7Timer();
+    void ComPortLineFailure();        // the line failed under a running session
 
     // --- discovery, mode switch, SIM readiness ---
     void FindDevicePort(const std::string& path, RegistryRoot root, const std::string& name);
@@ -295,6 +297,7 @@ public:
     std::uint32_t lastConnectionState() const { return *lastConnectionState_; }
     std::vector<ConnectionRecord> previousConnections; // the list the last tick saw
     void carryBalanceAtExit();        // the exit's hang-up: the balance left goes into Edit7
+    void showDefaultRoute(std::uint32_t state); // routeNote, for the followed connection
 
     // --- traffic and cost ---
     void restartStatistics(ConnectionHandle handle);

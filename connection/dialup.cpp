@@ -20,6 +20,7 @@ constexpr int kHangUpStepMs = 50;
 // The Modem device class: one numbered subkey per installed modem.
 constexpr const char* kModemClassKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}";
 constexpr const char* kApnChanged = "APN точка изменена !";
+constexpr const char* kTrafficElsewhere = "Трафик идёт не через модем";
 constexpr const char* kApnRefused =
     "APN не принята: допустимы латинские буквы, цифры, точка, дефис и подчёркивание, не больше 180";
 
@@ -128,6 +129,7 @@ void TForm1::TimerStatusTimer() {
     if (connections.empty()) {
         if (TrackedHandle != 0) {
             TrackedHandle = 0;
+            routeNote.setText("");
             idleLook(*this);
             connectionEnded();
             return;
@@ -154,6 +156,16 @@ void TForm1::TimerStatusTimer() {
     const std::uint32_t state = platform.dialup->connectionState(TrackedHandle);
     lastConnectionState_->store(state);
     if (state == kConnectionConnected) sampleStatistics();
+    showDefaultRoute(state);
+}
+
+// A connection that is up but leaves the default route to another network (one that pppd
+// was not allowed to take it from, or another program's) carries little of the traffic that
+// is counted and charged: the window says so. A service that cannot tell shows nothing.
+void TForm1::showDefaultRoute(std::uint32_t state) {
+    std::optional<bool> carries;
+    if (state == kConnectionConnected) carries = platform.dialup->carriesDefaultRoute(TrackedHandle);
+    routeNote.setText(carries && !*carries ? ansi(kTrafficElsewhere) : "");
 }
 
 // The exit with auto-disconnect saves the balance without another tick: the balance left by

@@ -38,6 +38,9 @@ ComPort::ComPort(SerialDevice& device) : device_(device) {
     device_.setReceiveHandler([this](int count) {
         if (OnRxChar) OnRxChar(count);
     });
+    device_.setLineFailureHandler([this] {
+        if (OnLineFailure) OnLineFailure();
+    });
 }
 
 void ComPort::SetPort(const std::string& name) {

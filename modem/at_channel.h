@@ -46,6 +46,8 @@ public:
 
     // The receive event, with the number of bytes waiting (above 0).
     std::function<void(int count)> OnRxChar;
+    // The open line failed by itself (the stick pulled out), before any write met it.
+    std::function<void()> OnLineFailure;
     // Runs before each write of a command line, so that what is received after it can be
     // read as its reply.
     std::function<void()> OnWriteText;

@@ -233,6 +233,14 @@ void TForm1::Timer4Timer() {
     setTrafficWindowSignal(Image5.picture());
 }
 
+// The line failed by itself (the stick pulled out): the signal refresh is made now instead of
+// at its next tick, up to 17 s later, so that its failed write ends the session with the one
+// report at once. Inside a wait, the exchange that waits meets the failure itself.
+void TForm1::ComPortLineFailure() {
+    if (!sessionRunning(*this) || waitsInProgress() > 0) return;
+    Timer4Timer();
+}
+
 // The SMS items, once, 3 s after START. A reading that runs keeps them until it ends, and
 // gives them back itself.
 void TForm1::Timer7Timer() {

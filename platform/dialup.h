@@ -182,6 +182,13 @@ public:
     virtual void hangUp(ConnectionHandle handle) = 0;
 
     virtual ConnectionStatistics& statistics() = 0;
+
+    // Whether `handle`, a connection that is up, carries the machine's default route (the
+    // traffic for every network without a nearer route); nothing when the service cannot tell.
+    virtual std::optional<bool> carriesDefaultRoute(ConnectionHandle handle) {
+        (void)handle;
+        return std::nullopt;
+    }
 };
 
 } // namespace korvelin

@@ -53,6 +53,9 @@ public:
     // Runs on the user-interface thread, only while it processes messages, whenever bytes
     // have arrived; the argument is the number of bytes waiting (above 0).
     void setReceiveHandler(std::function<void(int)> handler) { onReceive_ = std::move(handler); }
+    // Runs on the user-interface thread, only while it processes messages, when the open line
+    // failed by itself (its device went away); a realisation that cannot tell never calls it.
+    void setLineFailureHandler(std::function<void()> handler) { onLineFailure_ = std::move(handler); }
 
     // Opens and closes `devicePath` ("\\.\COM5") exclusively; true when the open succeeded.
     virtual bool probe(const std::string& devicePath) = 0;
@@ -64,9 +67,13 @@ protected:
     void notifyReceive(int count) {
         if (onReceive_ && count > 0) onReceive_(count);
     }
+    void notifyLineFailure() {
+        if (onLineFailure_) onLineFailure_();
+    }
 
 private:
     std::function<void(int)> onReceive_;
+    std::function<void()> onLineFailure_;
 };
 
 } // namespace korvelin

@@ -3,7 +3,9 @@
 // holds three SMS, so every feature can be tried without a modem. Its
 // instance lock, settings, autostart and password are kept apart from the real program's.
 #include <QApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/form1.h"
@@ -19,6 +21,7 @@
 #include "platform/qt/real_clock.h"
 #include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_drives.h"
+#include "platform/sim/sim_hardware_watch.h"
 #include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_services.h"
 #include "platform/sim/simulated_modem.h"
@@ -38,7 +41,11 @@ int main(int argc, char** argv) {
     if (const char* name = std::getenv("KORVELIN_DEMO_STICK"))
         if (const auto personality = sim::SimulatedModem::personalityNamed(name)) stick.setPersonality(*personality, 7);
     sim::SimSerialBus bus(clock);
-    bus.attach("COM3", stick);
+    // KORVELIN_DEMO_PLUG_IN_AFTER=N: no stick at the start; it is plugged in N seconds later and
+    // found as a stick plugged in after start-up is.
+    const char* plugInAfter = std::getenv("KORVELIN_DEMO_PLUG_IN_AFTER");
+    bool plugged = !plugInAfter;
+    if (plugged) bus.attach("COM3", stick);
     sim::SimSerialDevice serial(bus);
 
     const std::string runtime = userRuntimeDir();
@@ -46,7 +53,8 @@ int main(int argc, char** argv) {
     FileRegistry registry(FileRegistry::defaultFolder("korvelin-demo"));
     // The stick's interfaces as the device scan finds them on a real machine.
     registry.mount(RegistryRoot::LocalMachine, DeviceClassesView::kMountPoint,
-                   std::make_shared<DeviceClassesView>([] {
+                   std::make_shared<DeviceClassesView>([&plugged] {
+                       if (!plugged) return std::vector<DeviceClassesView::Interface>{};
                        return std::vector<DeviceClassesView::Interface>{
                            {false, "ZTE Diagnostics Interface", "COM4"},
                            {false, "ZTE NMEA Device", "COM3"},
@@ -60,6 +68,15 @@ int main(int argc, char** argv) {
     sim::SimDialUp dialup(clock);
     UserLocale locale;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
+    sim::SimHardwareWatch hardware;
+    platform.hardware = &hardware;
+    if (plugInAfter) {
+        QTimer::singleShot(std::max(0, std::atoi(plugInAfter)) * 1000, [&] {
+            plugged = true;
+            bus.attach("COM3", stick);
+            hardware.changed();
+        });
+    }
     return runWithQtViews(app, platform, [](TForm1& form) {
         form.ShowTrayBalloon("", ansi("Демо: модем ZTE на COM3 — симуляция, без оборудования"));
     });

@@ -6,8 +6,9 @@
 # with a tray host (trayer), is walked through its states with xdotool, and the screenshots
 # land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
 # menu, a balloon, the window after START, the traffic window shown, counting, dragged,
-# translucent and back in place after a restart, a USSD answer and an SMS in their balloons. That
-# run keeps its settings and lock in a temporary folder.
+# translucent and back in place after a restart, a USSD answer and an SMS in their balloons, and
+# a stick plugged in after start-up found and started (hotplug-*.png). That run keeps its
+# settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --demo
@@ -174,6 +175,26 @@ xdotool key "alt+n"
 sleep 0.4
 xdotool key "alt+n"
 shot_area traffic-after-restart 300x300+$((mainX - 20))+$((mainY - 10))
+kill -TERM "$demoPid"
+timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
+
+# A first start with no stick, on fresh settings; the stick is plugged in 4 s later. It is found
+# without a restart: the device label and the port fill, the SIM check enables START, and
+# START runs a session on it.
+export XDG_CONFIG_HOME="$scratch/config-hotplug"
+mkdir -p -m 700 "$XDG_CONFIG_HOME"
+env -u DBUS_SESSION_BUS_ADDRESS KORVELIN_DEMO_PLUG_IN_AFTER=4 "$demo" >>"$scratch/demo.log" 2>&1 &
+demoPid=$!
+pids+=("$demoPid")
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Korvelin v2.2.3$" | head -n1 || true)
+[ -n "$window" ] || { echo "The demo did not start without its stick" >&2; exit 1; }
+shot_window hotplug-1-no-stick
+sleep 6
+shot_window hotplug-2-plugged-in
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 128)) $((Y + 112)) click 1
+sleep 14
+shot_window hotplug-3-started
 kill -TERM "$demoPid"
 timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
 

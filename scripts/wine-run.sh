@@ -50,18 +50,24 @@ exec 9>&-
 
 # Two COM ports joined like a null-modem cable, for the serial tests: a pair of ptys linked
 # into the prefix, where Wine looks COMn up (dosdevices/comn). A third name, when given, is a
-# port whose device is no serial line (/dev/null).
+# port whose device is no serial line (/dev/null); a fourth, a port whose far end lets go once
+# it has taken one byte, as a stick pulled out does (its pty hangs up).
 if [ -n "${KORVELIN_WINE_COM_PAIR:-}" ]; then
-  read -r first second third <<<"${KORVELIN_WINE_COM_PAIR,,}"
+  read -r first second third fourth <<<"${KORVELIN_WINE_COM_PAIR,,}"
   links=("$WINEPREFIX/dosdevices/$first" "$WINEPREFIX/dosdevices/$second")
   [ -n "$third" ] && links+=("$WINEPREFIX/dosdevices/$third")
+  [ -n "$fourth" ] && links+=("$WINEPREFIX/dosdevices/$fourth")
   rm -f "${links[@]}"
   [ -n "$third" ] && ln -s /dev/null "${links[2]}"
   socat "pty,raw,echo=0,link=${links[0]}" "pty,raw,echo=0,link=${links[1]}" &
-  socat_pid=$!
-  trap 'kill "$socat_pid" 2>/dev/null; rm -f "${links[@]}"' EXIT
+  socat_pids=($!)
+  if [ -n "$fourth" ]; then
+    socat "pty,raw,echo=0,link=${links[3]}" SYSTEM:"head -c 1 >/dev/null" &
+    socat_pids+=($!)
+  fi
+  trap 'kill "${socat_pids[@]}" 2>/dev/null; rm -f "${links[@]}"' EXIT
   for _ in $(seq 100); do
-    [ -e "${links[0]}" ] && [ -e "${links[1]}" ] && break
+    [ -e "${links[0]}" ] && [ -e "${links[1]}" ] && { [ -z "$fourth" ] || [ -e "${links[3]}" ]; } && break
     sleep 0.05
   done
   "$wine" "$@"

@@ -55,6 +55,7 @@ inline constexpr FontChoice kForm1Fonts[] = {
     {"Label1", "Arial", 11, false},
     {"lbl2", "Tahoma", 11, true},
     {"lbl4", "Tahoma", 10, true},
+    {"routeNote", "Tahoma", 10, false},
 };
 
 // The place of a control of the options pane; empty bounds for a control not there.

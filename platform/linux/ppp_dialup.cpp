@@ -14,6 +14,7 @@
 #include "app/text.h"
 #include "platform/common/device_classes_view.h"
 #include "platform/common/ini_text.h"
+#include "platform/linux/default_route.h"
 #include "platform/linux/files.h"
 #include "platform/linux/ports_folder.h"
 #include "platform/registry.h"
@@ -292,32 +293,32 @@ std::uint32_t PppDialUp::dial(const std::string& phonebook, const DialRequest& r
     std::string text;
     DialEntry entry;
     if (readWholeFile(path, text) != FileRead::Ok || !readEntry(IniText(text), toUtf8(request.entryName), entry))
-        return refuse(kCannotFindPhonebookEntry, "korvelin: not dialling: no usable entry \"" +
-                                                     toUtf8(request.entryName) + "\" in " + path);
+        return refuse(kCannotFindPhonebookEntry, "korvelin: соединение не начато: нет пригодной записи \"" +
+                                                     toUtf8(request.entryName) + "\" в " + path);
 
     struct stat st {};
     if (::stat(files.pppd.c_str(), &st) != 0)
-        return refuse(kDialUpServiceMissing, "korvelin: not dialling: " + files.pppd + " is missing; install the ppp package");
+        return refuse(kDialUpServiceMissing, "korvelin: соединение не начато: нет программы " + files.pppd + "; установите пакет ppp");
     if (::access(files.pppd.c_str(), X_OK) != 0)
-        return refuse(kDialUpServiceMissing, "korvelin: not dialling: " + files.pppd +
-                                                 " may be run only by members of group dip; add the user to it "
-                                                 "(sudo adduser \"$USER\" dip) and log in again");
+        return refuse(kDialUpServiceMissing, "korvelin: соединение не начато: запускать " + files.pppd +
+                                                 " могут только члены группы dip; добавьте в неё пользователя "
+                                                 "(sudo adduser \"$USER\" dip) и войдите в систему заново");
     for (const std::string& file : {files.peers, files.chatScript})
         if (::stat(file.c_str(), &st) != 0)
-            return refuse(kDialUpServiceMissing, "korvelin: not dialling: " + file +
-                                                     " is missing; install Korvelin's pppd files");
+            return refuse(kDialUpServiceMissing, "korvelin: соединение не начато: нет файла " + file +
+                                                     "; установите файлы pppd программы Korvelin");
 
     const std::optional<ModemPort> port = findModemPort(registry_, entry.deviceName, paths_.ports);
     if (!port || port->device.empty())
-        return refuse(kPortNotAvailable, "korvelin: not dialling: no modem port for the device \"" +
+        return refuse(kPortNotAvailable, "korvelin: соединение не начато: нет порта модема для устройства \"" +
                                              toUtf8(entry.deviceName) + "\"");
     if (::access(port->device.c_str(), R_OK | W_OK) != 0)
-        return refuse(kPortNotAvailable, "korvelin: not dialling: " + port->device +
-                                             " may be opened only by members of group dialout; add the user to it "
-                                             "(sudo adduser \"$USER\" dialout) and log in again");
+        return refuse(kPortNotAvailable, "korvelin: соединение не начато: открывать " + port->device +
+                                             " могут только члены группы dialout; добавьте в неё пользователя "
+                                             "(sudo adduser \"$USER\" dialout) и войдите в систему заново");
     for (const Pppd& p : pppds_)
         if (p.running && p.device == port->device)
-            return refuse(kPortAlreadyOpen, "korvelin: not dialling: pppd already runs on " + port->device);
+            return refuse(kPortAlreadyOpen, "korvelin: соединение не начато: pppd уже работает на " + port->device);
 
     // The dial's own credentials go first; empty ones fall back to those stored with the entry.
     PppDial settings{entry, port->device, request.phoneNumber.empty() ? entry.localPhoneNumber : request.phoneNumber,
@@ -331,7 +332,7 @@ std::uint32_t PppDialUp::dial(const std::string& phonebook, const DialRequest& r
     if (!command.refusal.empty()) return refuse(kInvalidParameter, command.refusal);
 
     const pid_t pid = spawnPppd(command.command);
-    if (pid <= 0) return refuse(kPortNotAvailable, "korvelin: not dialling: " + files.pppd + " could not be started");
+    if (pid <= 0) return refuse(kPortNotAvailable, "korvelin: соединение не начато: не удалось запустить " + files.pppd);
 
     Pppd started;
     started.pid = pid;
@@ -461,6 +462,18 @@ std::uint32_t PppDialUp::connectionState(ConnectionHandle handle) {
     if (ours) return ours->running ? kStateConnectDevice : kConnectionDisconnected;
     if (pid > 0 && isRunningPppd(pid)) return kStateConnectDevice;
     return kConnectionNoState;
+}
+
+// The link as the last listing found it; pppd's replacedefaultroute (in the peers file) gives it
+// the default route while it is up, unless the system refused pppd that.
+std::optional<bool> PppDialUp::carriesDefaultRoute(ConnectionHandle handle) {
+    const PppInterface* link = listedLink(handle);
+    if (!link) return std::nullopt;
+    std::string table;
+    if (readWholeFile(paths_.routes.string(), table) != FileRead::Ok) return std::nullopt;
+    const std::optional<std::string> carrier = defaultRouteInterface(table);
+    if (!carrier) return std::nullopt;
+    return *carrier == link->name;
 }
 
 // Ends the pppd of the handle, whether it dials or runs a link.

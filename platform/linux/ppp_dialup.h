@@ -39,6 +39,7 @@ public:
         PppFiles files;
         std::filesystem::path sys = "/sys";
         std::filesystem::path run = "/run"; // where pppd writes <interface>.pid
+        std::filesystem::path routes = "/proc/net/route";
         std::string phonebook;              // "" for <config>/korvelin/dialup.ini
         std::string ports;                  // the COM names; "" for the user's ports folder
     };
@@ -69,6 +70,8 @@ public:
     std::uint32_t connectionState(ConnectionHandle handle) override;
     void hangUp(ConnectionHandle handle) override;
     ConnectionStatistics& statistics() override { return statistics_; }
+    // The link's interface against the kernel's default route.
+    std::optional<bool> carriesDefaultRoute(ConnectionHandle handle) override;
 
 private:
     // A pppd this program started or hung up.

@@ -72,23 +72,24 @@ std::vector<std::string> peersOption(const std::string& peers) {
 
 PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial) {
     const DialEntry& e = dial.entry;
-    const auto refuse = [](const std::string& why) { return PppdCommandOrRefusal{{}, "korvelin: not dialling: " + why}; };
-    if (!isSafeDevicePath(dial.device)) return refuse("the modem port \"" + dial.device + "\" is no plain device path");
-    if (!isSafeNumber(dial.number)) return refuse("the number is empty or holds more than digits, *, #, + and commas");
+    const auto refuse = [](const std::string& why) { return PppdCommandOrRefusal{{}, "korvelin: соединение не начато: " + why}; };
+    if (!isSafeDevicePath(dial.device)) return refuse("порт модема \"" + dial.device + "\" — не простой путь к устройству");
+    if (!isSafeNumber(dial.number)) return refuse("номер пуст или содержит что-то кроме цифр, *, #, + и запятых");
     if (!isSafeInitLine(dial.initLine))
-        return refuse("the modem's UserInit holds a backslash, a character outside printable ASCII or is longer than 200 characters");
+        return refuse("строка инициализации модема (UserInit) длиннее 200 символов или содержит обратную косую черту "
+                      "либо знак вне печатных ASCII");
     // The login is one argument of pppd's, started without a shell, so any character goes but
     // those that end a C string or a line of pppd's own logs and files.
     if (dial.userName.size() > kLoginMax || dial.userName.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
-        return refuse("the login is longer than 255 bytes or holds a NUL or a line end");
+        return refuse("логин длиннее 255 байт или содержит NUL либо конец строки");
     if (dial.password.size() > kPasswordMax || dial.password.find('\0') != std::string::npos)
-        return refuse("the password is longer than 255 bytes or holds a NUL");
+        return refuse("пароль длиннее 255 байт или содержит NUL");
     const bool specificIp = (e.options & kEntrySpecificIpAddress) != 0;
-    if (specificIp && !isDottedQuad(e.ipAddress)) return refuse("the entry's IP address is no dotted quad");
+    if (specificIp && !isDottedQuad(e.ipAddress)) return refuse("IP-адрес подключения записан неверно");
     if (e.redialCount > kRedialCountMax || e.redialPause > kRedialPauseMax)
-        return refuse("the entry's redial count or pause is out of range");
+        return refuse("число повторов набора или пауза между ними вне допустимого");
     const bool idle = e.idleDisconnectSeconds != 0 && e.idleDisconnectSeconds != kIdleDisconnectDisabled;
-    if (idle && e.idleDisconnectSeconds > kIdleSecondsMax) return refuse("the entry's idle time is out of range");
+    if (idle && e.idleDisconnectSeconds > kIdleSecondsMax) return refuse("время простоя до отключения вне допустимого");
 
     PppdCommand c;
     c.arguments = {files.pppd};
@@ -115,35 +116,39 @@ PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial) {
     return {std::move(c), {}};
 }
 
+// In the user's words: what failed, and where a user can mend it, what to do.
 std::string pppdEndReason(int exitStatus, const PppFiles& files) {
-    const std::string pppd = "korvelin: pppd ended: ";
+    const std::string pppd = "korvelin: соединение прервано: ";
     switch (exitStatus) {
     case 0:
     case 5: // ended by a signal: the hang-up
         return {};
     case 2:
-        return pppd + "it refused its options; is " + files.peers + " installed, owned by root?";
+        return pppd + "pppd не принял настройки; установлен ли файл " + files.peers + " и принадлежит ли он root?";
     case 3:
-        return pppd + files.pppd + " is not setuid root";
+        return pppd + "у программы " + files.pppd + " нет прав root (setuid); переустановите пакет ppp";
     case 4:
-        return pppd + "this system has no PPP support in its kernel (/dev/ppp)";
+        return pppd + "ядро этой системы не поддерживает PPP (нет /dev/ppp)";
     case 6:
-        return pppd + "the modem port is locked by another program";
+        return pppd + "порт модема занят другой программой";
     case 7:
-        return pppd + "it could not open the modem port; is the user in group dialout?";
+        return pppd + "нет доступа к порту модема; пользователь должен быть в группе dialout";
     case 8:
-        return pppd + "the modem did not answer the dial with CONNECT (see " + files.chatScript + ")";
+        return pppd + "модем не ответил на набор номера (CONNECT); проверьте SIM-карту, APN и сигнал (сценарий " +
+               files.chatScript + ")";
     case 10:
-        return pppd + "the network refused the link's settings";
+        return pppd + "сеть не приняла настройки соединения";
     case 11:
     case 19:
-        return pppd + "the network refused the login or the password";
+        return pppd + "сеть не приняла логин или пароль";
+    case 12:
+        return pppd + "соединение простаивало и разорвано";
     case 15:
-        return pppd + "the network stopped answering";
+        return pppd + "сеть перестала отвечать";
     case 16:
-        return pppd + "the modem hung up";
+        return pppd + "модем разорвал связь";
     default:
-        return pppd + "exit status " + std::to_string(exitStatus);
+        return pppd + "pppd завершился с кодом " + std::to_string(exitStatus);
     }
 }
 

@@ -46,8 +46,8 @@ struct PppdCommandOrRefusal {
 };
 PppdCommandOrRefusal pppdCommand(const PppFiles& files, const PppDial& dial);
 
-// Why pppd ended, from its exit status, as one line for standard error; "" when it ended
-// because it was asked to.
+// Why pppd ended, from its exit status, as one line in Russian for standard error; "" when it
+// ended because it was asked to.
 std::string pppdEndReason(int exitStatus, const PppFiles& files);
 
 } // namespace korvelin

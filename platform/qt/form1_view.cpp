@@ -48,6 +48,7 @@ void Form1View::buildStatusFrames() {
     bindLabel(f.Label2, this, d, Qt::AlignHCenter);
     bindLabel(f.Label3, this, d, Qt::AlignRight);
     bindLabel(f.Label1, this, d, Qt::AlignHCenter);
+    bindLabel(f.routeNote, this, d, Qt::AlignHCenter);
     bindPicture(f.Image2, this);
     bindPicture(f.Image1, this);
     bindButton(f.Button1, this, d);

@@ -58,6 +58,7 @@ public:
     std::uint32_t connectionState(ConnectionHandle handle) override;
     void hangUp(ConnectionHandle handle) override;
     ConnectionStatistics& statistics() override { return *this; }
+    std::optional<bool> carriesDefaultRoute(ConnectionHandle) override { return defaultRouteHere; }
 
     // --- for tests and the demo ---
     struct Credentials {
@@ -87,6 +88,9 @@ public:
     std::uint64_t bytesReceived(ConnectionHandle handle) const;
     ConnectionHandle boundConnection() const { return bound_; }
     int statisticsResets = 0;
+    // What every connection answers about the default route; false: the machine's other network
+    // keeps it, nothing: the service cannot tell.
+    std::optional<bool> defaultRouteHere = true;
 
 private:
     struct Connection {

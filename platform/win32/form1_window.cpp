@@ -2,9 +2,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/common/form1_design.h"
 #include "platform/win32/control_binding.h"
 #include "platform/win32/fonts.h"
+#include "platform/win32/form2_window.h"
 #include "platform/win32/pictures.h"
 #include "platform/win32/wide_text.h"
 
@@ -60,6 +63,7 @@ void Form1Window::buildStatusFrames() {
     keep(bindLabel(f.Label2, window_, d, Align::Center));
     keep(bindLabel(f.Label3, window_, d, Align::Right));
     keep(bindLabel(f.Label1, window_, d, Align::Center));
+    keep(bindLabel(f.routeNote, window_, d, Align::Center));
     keep(bindPicture(f.Image2, window_));
     keep(bindPicture(f.Image1, window_));
     keep(bindButton(f.Button1, window_, d));
@@ -74,7 +78,8 @@ void Form1Window::buildOptionsPane() {
     TForm1& f = form_;
     const Dispatcher& d = f.dispatcher;
     // A stop itself, and the parent of the controls on its pages that Tab goes through next.
-    tabs_ = keep(createBoundWindow(f.sPageControl1, WC_TABCONTROLW, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP,
+    tabs_ = keep(createBoundWindow(f.sPageControl1, WC_TABCONTROLW,
+                                   WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP | TCS_FIXEDWIDTH,
                                    WS_EX_CONTROLPARENT, window_));
     bindCommon(f.sPageControl1, tabs_);
 
@@ -201,6 +206,46 @@ void Form1Window::applyFonts() {
         const HFONT font = designFont(wideName(choice.family).c_str(), choice.pixels * scale, choice.bold);
         SendMessageW(target, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
+    fitTabs();
+}
+
+// Tabs of one width, as many as the row shows whole beside its arrows: the control then
+// scrolls by whole tabs and never shows one cut ("Расписание" among them).
+void Form1Window::fitTabs() {
+    constexpr int kPadding = 6 + 1; // the control's padding on each side of a caption, and the edge
+    HDC dc = GetDC(tabs_);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(tabs_, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const TabSheet* sheet : form_.sPageControl1.pages) {
+        const std::wstring caption = wideFromAnsi(sheet->text());
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(tabs_, dc);
+    const int least = widest + 2 * kPadding;
+    RECT first{};
+    SendMessageW(tabs_, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const int height = first.bottom - first.top;
+    SendMessageW(tabs_, TCM_SETITEMSIZE, 0, MAKELPARAM(least, height));
+    // The arrows come when the tabs do not fit; the row's room ends where they begin.
+    RECT room{};
+    GetClientRect(tabs_, &room);
+    // (The window is not shown yet: the arrows' own style says whether the control shows them.)
+    HWND arrows = FindWindowExW(tabs_, nullptr, UPDOWN_CLASSW, nullptr);
+    if (arrows && (GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE)) {
+        RECT r;
+        GetWindowRect(arrows, &r);
+        MapWindowPoints(nullptr, tabs_, reinterpret_cast<POINT*>(&r), 2);
+        room.right = r.left;
+    }
+    SendMessageW(tabs_, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const int width = room.right - first.left;
+    const int perView = std::max(1, width / least);
+    // Rounded up: the last tab shown may end a pixel under the arrows, but no edge of the next
+    // one shows beside them.
+    SendMessageW(tabs_, TCM_SETITEMSIZE, 0, MAKELPARAM((width + perView - 1) / perView, height));
 }
 
 void Form1Window::bindWindow() {
@@ -261,6 +306,10 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         form_.dispatcher.run([this] { form_.SystemCommandClose(); });
         return 0;
+    // Raised (activated, or put on top by the program): the traffic window goes back over it.
+    case WM_WINDOWPOSCHANGED:
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER)) Form2Window::raiseAll();
+        break;
     // Minimising hides the window to the tray; without a tray host it stays minimised on
     // the taskbar.
     case WM_SYSCOMMAND:

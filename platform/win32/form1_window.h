@@ -34,6 +34,7 @@ private:
     void buildHiddenControls();
     void bindWindow();
     void applyFonts();
+    void fitTabs();
     HWND keep(HWND child);
 
     TForm1& form_;

@@ -1,5 +1,8 @@
 #include "platform/win32/form2_window.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "platform/win32/control_binding.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/wide_text.h"
@@ -25,6 +28,19 @@ void sizeToText(HWND label, const Control& control, bool anchoredRight) {
 }
 
 } // namespace
+
+void Form2Window::raiseAll() {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, static_cast<int>(std::size(name)));
+            if (std::wstring_view(name) == kWindowClass && IsWindowVisible(window))
+                SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return TRUE;
+        },
+        0);
+}
 
 Form2Window::Form2Window(TForm2& form, const Dispatcher& dispatcher) : form_(form), dispatcher_(dispatcher) {
     registerTopLevelClass(kWindowClass, nullptr); // the panel covers the whole window

@@ -21,6 +21,9 @@ public:
     Form2Window& operator=(const Form2Window&) = delete;
 
     HWND window() const { return window_; }
+    // Puts the program's traffic windows back above its other topmost windows: of two such
+    // windows the one raised last is on top, and the main window is one.
+    static void raiseAll();
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;

@@ -89,6 +89,16 @@ void RasDialUp::hangUpFailedDials() {
         failed.swap(failed_);
     }
     for (HRASCONN connection : failed) RasHangUpW(connection);
+    forgetEndedDials();
+}
+
+void RasDialUp::forgetEndedDials() {
+    for (auto it = dials_.begin(); it != dials_.end();) {
+        RASCONNSTATUSW status{};
+        status.dwSize = sizeof status;
+        const bool ended = RasGetConnectStatusW(it->connection, &status) == ERROR_INVALID_HANDLE;
+        it = ended ? dials_.erase(it) : std::next(it);
+    }
 }
 
 std::uint32_t RasDialUp::dial(const std::string& phonebook, const DialRequest& request, ConnectionHandle& handle,
@@ -114,6 +124,12 @@ std::uint32_t RasDialUp::dial(const std::string& phonebook, const DialRequest& r
     const DWORD result = RasDialW(nullptr, PhonebookPath(phonebook).get(), &params, 2,
                                   reinterpret_cast<LPVOID>(&RasDialUp::notify), &connection);
     wipe(params.szPassword, std::size(params.szPassword));
+    // A dial refused before it started has no connection, and its notifier is never called;
+    // one that has a connection keeps its record until that is gone, hung up or not.
+    if (connection)
+        record.connection = connection;
+    else
+        dials_.pop_back();
     if (result != 0 && connection) {
         RasHangUpW(connection);
         connection = nullptr;

@@ -37,6 +37,9 @@ public:
     void hangUp(ConnectionHandle handle) override;
     ConnectionStatistics& statistics() override { return statistics_; }
 
+    // The dials whose notifier the service may still call (for tests).
+    std::size_t dialRecords() const { return dials_.size(); }
+
 private:
     // RasGetConnectionStatistics' counters of the bound connection.
     class Statistics : public ConnectionStatistics {
@@ -53,11 +56,12 @@ private:
         std::uint64_t received_ = 0;
     };
 
-    // What a dial's notifier reaches through the callback number; kept while this lives,
-    // since the service may call the notifier at any time until the connection ends.
+    // What a dial's notifier reaches through the callback number; kept until the connection
+    // has ended, since the service may call the notifier at any time until then.
     struct Dial {
         RasDialUp* owner;
         ProgressHandler onProgress;
+        HRASCONN connection = nullptr;
     };
 
     static DWORD WINAPI notify(ULONG_PTR callbackId, DWORD subEntry, HRASCONN connection, UINT message,
@@ -65,6 +69,9 @@ private:
     // A dial that failed still holds its handle, and with it the modem's port, until it is
     // hung up; the notifier must not hang up itself, so the next call here does.
     void hangUpFailedDials();
+    // Erases the records of dials whose connection is gone: the service calls their notifier
+    // no more.
+    void forgetEndedDials();
 
     std::list<Dial> dials_;
     std::mutex failedMutex_;

@@ -121,7 +121,8 @@ std::optional<DWORD> Win32SerialDevice::readArrived(char* buffer, DWORD size) {
 
 // Waits for the line's receive event (EV_RXCHAR), then takes what arrived. The wait is also
 // cut short now and then and the line read anyway, so that a receive event the driver fails
-// to raise delays the bytes by a moment but never loses them.
+// to raise delays the bytes by a moment but never loses them. A line that fails (the stick
+// pulled out) is told to the program at once instead of at its next write.
 void Win32SerialDevice::readLoop(std::shared_ptr<Shared> shared) {
     constexpr DWORD kRecheckMs = 50;
     OVERLAPPED overlapped{};
@@ -130,9 +131,13 @@ void Win32SerialDevice::readLoop(std::shared_ptr<Shared> shared) {
     const HANDLE waits[] = {overlapped.hEvent, stopEvent_};
     SetCommMask(handle_, EV_RXCHAR);
     char buffer[4096];
+    bool failed = false;
     for (;;) {
         const auto count = readArrived(buffer, sizeof buffer);
-        if (!count) break;
+        if (!count) {
+            failed = true;
+            break;
+        }
         if (*count > 0) {
             std::lock_guard lock(shared->mutex);
             shared->input.append(buffer, *count);
@@ -163,6 +168,7 @@ void Win32SerialDevice::readLoop(std::shared_ptr<Shared> shared) {
         if (WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0) break;
     }
     CloseHandle(overlapped.hEvent);
+    if (failed && WaitForSingleObject(stopEvent_, 0) != WAIT_OBJECT_0) postLineFailure(shared);
 }
 
 // One event stands for everything that has arrived until it runs; the handler learns the
@@ -177,6 +183,17 @@ void Win32SerialDevice::postReceiveEvent(const std::shared_ptr<Shared>& shared) 
             count = static_cast<int>(shared->input.size());
         }
         notifyReceive(count);
+    });
+}
+
+// After close() (or a reopen) the failure of the line that was is nobody's news.
+void Win32SerialDevice::postLineFailure(const std::shared_ptr<Shared>& shared) {
+    loop_.post([this, shared] {
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->closed) return;
+        }
+        notifyLineFailure();
     });
 }
 

@@ -46,6 +46,7 @@ private:
     void readLoop(std::shared_ptr<Shared> shared);
     std::optional<unsigned long> readArrived(char* buffer, unsigned long size);
     void postReceiveEvent(const std::shared_ptr<Shared>& shared);
+    void postLineFailure(const std::shared_ptr<Shared>& shared);
 
     MessageLoop& loop_;
     void* handle_ = nullptr;

@@ -164,7 +164,7 @@ TEST(PppdCommand, RefusesEveryValueThatWouldChangeWhatPppdOrTheModemIsTold) {
         PppDial dial{connectEntry(), "/dev/ttyUSB2", "*99***1#", kApnLine, "mts", "mts"};
         c.spoil(dial);
         const PppdCommandOrRefusal result = pppdCommand(PppFiles{}, dial);
-        EXPECT_THAT(result.refusal, HasSubstr("korvelin: not dialling: ")) << c.what;
+        EXPECT_THAT(result.refusal, HasSubstr("korvelin: соединение не начато: ")) << c.what;
         EXPECT_THAT(result.command.arguments, IsEmpty()) << c.what;
     }
     // What the modem and the network get as they are stays allowed.
@@ -191,7 +191,7 @@ TEST(PppShippedFiles, ThePeersFileHoldsOnlyWhatMustComeFromRootAndDialsThroughTh
     const std::string connect = "/usr/sbin/chat -v -f " + installed.chatScript +
                                 " -T \"$KORVELIN_NUMBER\" -U \"$KORVELIN_INIT\"";
     EXPECT_THAT(optionWords(readFile(kShipped + "/korvelin")),
-                ElementsAre("nodetach", "noauth", "plugin", "passwordfd.so", "connect", connect));
+                ElementsAre("nodetach", "noauth", "replacedefaultroute", "plugin", "passwordfd.so", "connect", connect));
     // The stick's init line goes before the dial, and only CONNECT ends it well.
     EXPECT_THAT(optionWords(readFile(kShipped + "/korvelin-chat")),
                 ElementsAre("ABORT", "BUSY", "ABORT", "NO CARRIER", "ABORT", "NO DIALTONE", "ABORT", "NO ANSWER",
@@ -267,6 +267,8 @@ TEST_F(ChatOnModemSim, ReachesConnectWithTheApnLineSentBeforeTheDial) {
     ASSERT_NE(dial, std::string::npos) << log;
     EXPECT_LT(at, apn);
     EXPECT_LT(apn, dial);
+    // The tool writes its transcript after it has answered: on a busy machine, a moment later.
+    eventually([&] { return answered().find("CONNECT") != std::string::npos; });
     EXPECT_THAT(answered(), HasSubstr("CONNECT"));
 }
 
@@ -426,7 +428,7 @@ TEST_F(PppMachine, TheDialIsListedFromItsStartAndAHangUpEndsItSilently) {
     DialRequest request;
     request.entryName = "3G Modem";
     EXPECT_EQ(dialup->dial(dialup->userPhonebook(), request, second, {}), 602u);
-    EXPECT_THAT(reported, ElementsAre(HasSubstr("pppd already runs on /dev/null")));
+    EXPECT_THAT(reported, ElementsAre(HasSubstr("pppd уже работает на /dev/null")));
     reported.clear();
 
     ASSERT_TRUE(eventually([&] { return fs::exists(tree / "out/ready"); }));
@@ -458,8 +460,28 @@ TEST_F(PppMachine, APppdThatEndsByItselfSaysWhyOnceAndLeavesNoConnection) {
     ASSERT_EQ(connect(), 0u);
     EXPECT_TRUE(eventually([&] { return dialup->connectionState(lastHandle) == kConnectionDisconnected; }));
     EXPECT_THAT(connections(), IsEmpty());
-    EXPECT_THAT(reported, ElementsAre("korvelin: pppd ended: this system has no PPP support in its kernel (/dev/ppp)"));
+    EXPECT_THAT(reported, ElementsAre("korvelin: соединение прервано: ядро этой системы не поддерживает PPP (нет /dev/ppp)"));
     EXPECT_THAT(progress, ElementsAre(PppDialUp::kStateConnectDevice, kConnectionDisconnected));
+}
+
+// pppd's exit statuses (pppd(8), EXIT STATUS) in a user's words; a hang-up says nothing.
+TEST(PppdEndReason, SaysWhatFailedInTheUsersWords) {
+    const struct {
+        int status;
+        const char* says;
+    } cases[] = {
+        {0, ""},
+        {5, ""},
+        {2, "pppd не принял настройки; установлен ли файл /etc/ppp/peers/korvelin и принадлежит ли он root?"},
+        {7, "нет доступа к порту модема; пользователь должен быть в группе dialout"},
+        {8, "модем не ответил на набор номера (CONNECT); проверьте SIM-карту, APN и сигнал (сценарий /etc/ppp/korvelin-chat)"},
+        {19, "сеть не приняла логин или пароль"},
+        {16, "модем разорвал связь"},
+        {1, "pppd завершился с кодом 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pppdEndReason(c.status, PppFiles{}), *c.says ? std::string("korvelin: соединение прервано: ") + c.says : "")
+            << c.status;
 }
 
 TEST_F(PppMachine, ADialThatCannotStartIsRefusedWithOneLineAndStartsNothing) {
@@ -469,12 +491,12 @@ TEST_F(PppMachine, ADialThatCannotStartIsRefusedWithOneLineAndStartsNothing) {
         std::uint32_t result;
     };
     const Case cases[] = {
-        {"is missing; install the ppp package", [&] { paths.files.pppd = (tree / "no-pppd").string(); }, 1157},
-        {"may be run only by members of group dip", [&] { fs::permissions(tree / "pppd", fs::perms::owner_read | fs::perms::owner_write); }, 1157},
-        {"korvelin\" is missing", [&] { paths.files.peers = (tree / "peers/korvelin\"").string(); }, 1157},
-        {"korvelin-chat2 is missing", [&] { paths.files.chatScript = (tree / "korvelin-chat2").string(); }, 1157},
-        {"no modem port for the device", [&] { fs::remove(tree / "ports/COM5"); }, 633},
-        {"holds a backslash", [&] {
+        {"; установите пакет ppp", [&] { paths.files.pppd = (tree / "no-pppd").string(); }, 1157},
+        {"могут только члены группы dip", [&] { fs::permissions(tree / "pppd", fs::perms::owner_read | fs::perms::owner_write); }, 1157},
+        {"korvelin\"; установите файлы pppd", [&] { paths.files.peers = (tree / "peers/korvelin\"").string(); }, 1157},
+        {"korvelin-chat2; установите файлы pppd", [&] { paths.files.chatScript = (tree / "korvelin-chat2").string(); }, 1157},
+        {"нет порта модема для устройства", [&] { fs::remove(tree / "ports/COM5"); }, 633},
+        {"содержит обратную косую черту", [&] {
              writeTextValue(registry.openKey(RegistryRoot::LocalMachine, modemKey(), kKeyReadWrite, false).get(),
                             "UserInit", "AT\\K");
          }, 87},
@@ -486,7 +508,7 @@ TEST_F(PppMachine, ADialThatCannotStartIsRefusedWithOneLineAndStartsNothing) {
         reported.clear();
         EXPECT_EQ(connect(), c.result) << c.why;
         EXPECT_EQ(lastHandle, 0u) << c.why;
-        EXPECT_THAT(reported, ElementsAre(AllOf(HasSubstr("korvelin: not dialling: "), HasSubstr(c.why))));
+        EXPECT_THAT(reported, ElementsAre(AllOf(HasSubstr("korvelin: соединение не начато: "), HasSubstr(c.why))));
         EXPECT_THAT(connections(), IsEmpty()) << c.why;
         EXPECT_FALSE(fs::exists(tree / "out/ready")) << c.why;
     }
@@ -494,7 +516,53 @@ TEST_F(PppMachine, ADialThatCannotStartIsRefusedWithOneLineAndStartsNothing) {
     SetUp();
     reported.clear();
     EXPECT_EQ(connect("mts\nnoauth"), 87u);
-    EXPECT_THAT(reported, ElementsAre(HasSubstr("login")));
+    EXPECT_THAT(reported, ElementsAre(HasSubstr("логин")));
+}
+
+// Whether a link carries the default route is the kernel's choice: of the default routes that
+// are up, the one of the lowest metric. A table that cannot be read, or a handle that is no
+// listed link, tells nothing.
+TEST_F(PppMachine, ALinkCarriesTheDefaultRouteWhereTheKernelsChoiceGoesThroughIt) {
+    const fs::path ppp0 = tree / "sys/class/net/ppp0";
+    TempTree::write(ppp0 / "type", "512\n");
+    TempTree::write(ppp0 / "ifindex", "7\n");
+    TempTree::write(ppp0 / "flags", "0x1091\n");
+    TempTree::write(ppp0 / "operstate", "unknown\n");
+    TempTree::write(tree / "run/ppp0.pid", "4242\n");
+    const ConnectionHandle link = (ConnectionHandle{7} << 32) | 4242;
+    paths.routes = tree / "route";
+    makeDialUp();
+    ASSERT_EQ(connections().size(), 1u);
+
+    // Lines as /proc/net/route writes them (Linux 6.1): addresses in hex, flags 1 up, 2 gateway.
+    const auto row = [](const char* iface, const char* destination, const char* flags, const char* metric,
+                        const char* mask) {
+        return std::string(iface) + "\t" + destination + "\t0101A8C0\t" + flags + "\t0\t0\t" + metric + "\t" + mask +
+               "\t0\t0\t0\n";
+    };
+    const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const std::string wlanDefault = row("wlan0", "00000000", "0003", "600", "00000000");
+    const std::string wlanNet = row("wlan0", "0001A8C0", "0001", "600", "00FFFFFF");
+    struct Case {
+        const char* why;
+        std::string table;
+        std::optional<bool> carries;
+    } cases[] = {
+        {"pppd replaced the Wi-Fi's default", header + row("ppp0", "00000000", "0001", "0", "00000000") + wlanNet, true},
+        {"both, the link's of the lower metric", header + wlanDefault + row("ppp0", "00000000", "0001", "0", "00000000"), true},
+        {"both, the Wi-Fi's of the lower metric", header + row("ppp0", "00000000", "0001", "700", "00000000") + wlanDefault, false},
+        {"the Wi-Fi's alone", header + wlanDefault + wlanNet + row("ppp0", "0100000A", "0005", "0", "FFFFFFFF"), false},
+        {"the link's is down", header + row("ppp0", "00000000", "0000", "0", "00000000") + wlanDefault, false},
+        {"no default route at all", header + wlanNet, false},
+        {"no routing table", "garbage\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TempTree::write(tree / "route", c.table);
+        EXPECT_EQ(dialup->carriesDefaultRoute(link), c.carries) << c.why;
+    }
+    EXPECT_EQ(dialup->carriesDefaultRoute(link + 1), std::nullopt);
+    fs::remove(tree / "route");
+    EXPECT_EQ(dialup->carriesDefaultRoute(link), std::nullopt);
 }
 
 TEST_F(PppMachine, LinksOfOtherProgramsAreListedByTheirPppdWithTheirStatesAndCounters) {
@@ -635,7 +703,7 @@ TEST(RealPppd, FailsForWantOfKernelPppAndTheNextTickShowsTheIdleLookSilently) {
     EXPECT_EQ(form.TrackedHandle, 0u);
     EXPECT_THAT(desktop.messageBoxes, IsEmpty());
     EXPECT_EQ(form.CoolTrayIcon1.balloon().serial, 0);
-    EXPECT_THAT(reported, ElementsAre("korvelin: pppd ended: this system has no PPP support in its kernel (/dev/ppp)"));
+    EXPECT_THAT(reported, ElementsAre("korvelin: соединение прервано: ядро этой системы не поддерживает PPP (нет /dev/ppp)"));
 }
 
 } // namespace

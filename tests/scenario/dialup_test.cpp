@@ -163,6 +163,28 @@ TEST(Connection, TheLooksFollowTheDialTheTicksAndTheHangUp) {
     EXPECT_EQ(f.TrackedHandle, 0u);
 }
 
+// The window says when the connection that is up leaves the default route to another network;
+// not while it dials, not after it ends, and not where the service cannot tell.
+TEST(Connection, TheWindowSaysWhenTheConnectionDoesNotCarryTheDefaultRoute) {
+    struct Case {
+        std::optional<bool> carries;
+        const char* shown;
+    } cases[] = {{true, ""}, {false, "Трафик идёт не через модем"}, {std::nullopt, ""}};
+    for (const Case& c : cases) {
+        DialRig rig;
+        TForm1& f = rig.form;
+        rig.dialup.defaultRouteHere = c.carries;
+        f.N19.click();
+        rig.loop.runFor(1000); // listed, still dialling
+        EXPECT_EQ(f.routeNote.text(), "");
+        rig.loop.runFor(1000); // connected at 1500
+        EXPECT_EQ(f.routeNote.text(), ansi(c.shown));
+        f.N20.click();
+        rig.loop.runFor(1000);
+        EXPECT_EQ(f.routeNote.text(), "");
+    }
+}
+
 TEST(Connection, AFailedDialEndsInTheIdleLookWithoutAWord) {
     struct Case {
         const char* name;

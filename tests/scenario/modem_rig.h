@@ -66,6 +66,12 @@ public:
         for (const Line& l : lines) n += l.command == command;
         return n;
     }
+    // Pulled out under the open port, as a port whose line is watched tells it: the failure
+    // comes through the message loop, and every write and purge fails from then on.
+    void pullOut() {
+        unplugged = true;
+        if (open_) loop_.at(loop_.now(), [this] { notifyLineFailure(); });
+    }
 
     int open(const std::string& portName) override {
         if (open_) return 0;

@@ -242,6 +242,26 @@ TEST(LongSession, ADayOfRefreshesLeavesNothingBehind) {
     EXPECT_NEAR(rig.modem.count("AT+ZOPERTE=\"beeline\""), 24 * 60, 2);
 }
 
+// Pulled out where the port tells it at once: between two refreshes the session ends with its
+// one report then; inside START's wait the first query meets it, and still reports it once.
+TEST(VanishedStick, WhereThePortTellsItTheSessionEndsAtOnceWithOneReport) {
+    struct Case {
+        std::int64_t pulledAt;
+        std::int64_t reportedBy;
+    } cases[] = {{40000, 40000}, {5000, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pulledAt);
+        ModemRig rig;
+        rig.loop.at(c.pulledAt, [&] { rig.modem.pullOut(); });
+        rig.form.dispatcher.run([&] { rig.form.Button1.click(); });
+        if (rig.loop.now() < c.reportedBy + 10) rig.loop.runFor(c.reportedBy + 10 - rig.loop.now());
+        EXPECT_THAT(rig.reports, ElementsAre("WriteFile function failed (win error code: 31)"));
+        expectSessionEndedByAVanishedStick(rig.form);
+        rig.loop.runFor(5 * 60000);
+        EXPECT_EQ(rig.reports.size(), 1u);
+    }
+}
+
 // Pulled out during START's wait: the first query reports it, START ends as the session would.
 TEST(VanishedStick, InTheMiddleOfStartGivesOneReport) {
     ModemRig rig;

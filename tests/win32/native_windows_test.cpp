@@ -12,6 +12,7 @@
 #include "platform/win32/form1_window.h"
 #include "platform/win32/form2_window.h"
 #include "platform/win32/win32_message_loop.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_serial_device.h"
 
 namespace korvelin::win32 {
@@ -185,6 +186,68 @@ TEST_F(NativeWindowsTest, TheTrafficWindowIsLayeredTopmostWithoutActivationAndIt
     EXPECT_EQ(shortText.right, TForm2::kLeftValuesRight);
     EXPECT_EQ(longText.right, TForm2::kLeftValuesRight);
     EXPECT_LT(longText.left, shortText.left);
+}
+
+// The tabs are of one width and none is cut: on every page, each tab of the row ends where the
+// arrows begin, none shows beside them only in part, and each is wider than its caption.
+TEST_F(NativeWindowsTest, NoPageShowsATabCut) {
+    HWND tabs = window.child("sPageControl1");
+    HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+    ASSERT_NE(arrows, nullptr) << "nine tabs never fit the pane";
+    RECT arrowsAt;
+    GetWindowRect(arrows, &arrowsAt);
+    MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&arrowsAt), 2);
+    HDC dc = GetDC(tabs);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(tabs, WM_GETFONT, 0, 0)));
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int page = 0; page < count; ++page) {
+        form.sPageControl1.setActivePage(page);
+        for (int i = 0; i < count; ++i) {
+            RECT tab{};
+            SendMessageW(tabs, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&tab));
+            if (tab.right <= 0 || tab.left >= arrowsAt.left) continue; // scrolled out of the row
+            EXPECT_GE(tab.left, 0) << "page " << page << ", tab " << i;
+            // One width for all cannot always divide the row exactly: the last may end a pixel
+            // under the arrows.
+            EXPECT_LE(tab.right, arrowsAt.left + 1) << "page " << page << ", tab " << i;
+            const std::wstring caption = wideFromAnsi(form.sPageControl1.pages[i]->text());
+            SIZE size{0, 0};
+            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+            EXPECT_GT(tab.right - tab.left, size.cx) << "tab " << i;
+        }
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(tabs, dc);
+}
+
+// Both windows stay on top of other programs; of the two, the traffic window stays above the
+// main window however that is raised.
+TEST_F(NativeWindowsTest, TheTrafficWindowStaysAboveTheMainWindowWhenThatIsRaised) {
+    TForm2 traffic(form);
+    Form2Window trafficWindow(traffic, form.dispatcher);
+    form.Form1.setVisible(true);
+    traffic.Form2.setVisible(true);
+    const auto trafficAbove = [&] {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (w == trafficWindow.window()) return true;
+            if (w == window.window()) return false;
+        }
+        return false;
+    };
+    ASSERT_TRUE(IsWindowVisible(trafficWindow.window()));
+    const struct {
+        const char* how;
+        void (*raise)(HWND);
+    } raises[] = {
+        {"on top of the topmost", [](HWND w) { SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+        {"brought to the top", [](HWND w) { BringWindowToTop(w); }},
+        {"made the foreground window", [](HWND w) { SetForegroundWindow(w); }},
+    };
+    for (const auto& r : raises) {
+        r.raise(window.window());
+        loop.processMessages();
+        EXPECT_TRUE(trafficAbove()) << r.how;
+    }
 }
 
 } // namespace

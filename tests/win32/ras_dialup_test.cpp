@@ -171,6 +171,9 @@ TEST(RasDialUp, ARefusedDialLeavesNoHandle) {
     ConnectionHandle handle = 77;
     EXPECT_NE(dialup.dial(dialup.userPhonebook(), request, handle, [](std::uint32_t) {}), 0u);
     EXPECT_EQ(handle, 0u);
+    // Nor a record of it, however many dials are refused.
+    for (int i = 0; i < 3; ++i) dialup.dial(dialup.userPhonebook(), request, handle, [](std::uint32_t) {});
+    EXPECT_EQ(dialup.dialRecords(), 0u);
 }
 
 TEST(RasDialUp, ThePhonebookIsTheUsersAndTakesExtraValues) {

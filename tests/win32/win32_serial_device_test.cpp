@@ -21,7 +21,7 @@ protected:
             if (std::getenv("CI")) FAIL() << "no COM port pair (KORVELIN_WINE_COM_PAIR)";
             GTEST_SKIP() << "no COM port pair: run through ctest";
         }
-        std::istringstream(pair) >> port >> otherPort >> noLinePort;
+        std::istringstream(pair) >> port >> otherPort >> noLinePort >> vanishingPort;
     }
 
     std::string received(Win32SerialDevice& device, std::size_t count) {
@@ -33,7 +33,7 @@ protected:
     }
 
     Win32MessageLoop loop;
-    std::string port, otherPort, noLinePort;
+    std::string port, otherPort, noLinePort, vanishingPort;
     Win32SerialDevice device{loop};
     Win32SerialDevice other{loop};
 };
@@ -91,6 +91,19 @@ TEST_F(Win32SerialTest, PurgeAndCloseDropWhatWasReceived) {
     EXPECT_EQ(device.bytesWaiting(), 0);
     ASSERT_EQ(other.write("OK"), 0);
     EXPECT_EQ(received(device, 2), "OK");
+}
+
+// The device goes away under the open port (its far end hangs up once it has taken a byte):
+// the failure reaches the program through the loop at once, and every write fails after it.
+TEST_F(Win32SerialTest, ALineThatGoesAwayIsToldThroughTheLoopAtOnce) {
+    ASSERT_FALSE(vanishingPort.empty());
+    int failures = 0;
+    device.setLineFailureHandler([&] { ++failures; });
+    ASSERT_EQ(device.open(vanishingPort), 0);
+    ASSERT_EQ(device.write("x"), 0);
+    ASSERT_TRUE(pumpUntil(loop, [&] { return failures > 0; })) << "the failure was not told";
+    EXPECT_EQ(failures, 1);
+    EXPECT_NE(device.write("AT\r"), 0);
 }
 
 } // namespace
