@@ -106,6 +106,7 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     for (MenuItem* m : {&N5, &N6, &N11, &N12, &N10, &N8, &N9}) m->setEnabled(false);
 
     wireHandlers();
+    wireHistory();
     attachTimers();
 }
 

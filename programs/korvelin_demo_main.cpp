@@ -9,6 +9,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "platform/common/device_classes_view.h"
+#include "platform/linux/folder_data_files.h"
 #include "platform/linux/registry_file.h"
 #include "platform/linux/user_locale.h"
 #include "platform/linux/user_dirs.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     sim::SimDialUp dialup(clock);
     UserLocale locale;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
+    // The traffic history beside the settings.
+    FolderDataFiles files(FileRegistry::defaultFolder("korvelin-demo"));
+    platform.files = &files;
     return runWithQtViews(app, platform, [](TForm1& form) {
         form.ShowTrayBalloon("", ansi("Демо: модем ZTE на COM3 — симуляция, без оборудования"));
     });
