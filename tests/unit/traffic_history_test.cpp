@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "history/calendar.h"
+#include "app/text.h"
 #include "history/data_plan.h"
+#include "history/statistics.h"
 #include "history/traffic_history.h"
 #include "history/traffic_log.h"
 #include "platform/sim/sim_data_files.h"
@@ -183,6 +185,47 @@ TEST(PlanWarnings, EachLevelIsToldOncePerPeriodAndAcrossARestart) {
         EXPECT_EQ(w.text(), "") << bad;
     }
     EXPECT_EQ(PlanWarnings().check(DataPlan{0, 1, true}, 100, 1u << 40), 0); // no allowance, no warnings
+}
+
+} // namespace
+} // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+TEST(Statistics, EmptyHistoryGivesAnEmptyChartAndZeros) {
+    const Statistics s = makeStatistics(TrafficHistory(), *parseIsoDate("2026-12-13"), DataPlan{}, ',');
+    ASSERT_EQ(s.days.size(), 31u);
+    EXPECT_EQ(s.days.front().label, "13");
+    EXPECT_EQ(s.days.back().label, "13");
+    for (const StatisticsDay& d : s.days) EXPECT_EQ(d.totals, TrafficTotals{});
+    EXPECT_EQ(s.dayScale, 1u);
+    ASSERT_EQ(s.months.size(), 12u);
+    EXPECT_EQ(s.months.front().label, "01.2026");
+    EXPECT_EQ(s.months.back().label, "12.2026");
+    EXPECT_EQ(s.months.back().received, "0,000");
+    EXPECT_EQ(toUtf8(s.periodText), "Период 01.12–31.12: 0,0 МБайт, 0,00 руб.");
+    EXPECT_EQ(toUtf8(s.todayText), "Сегодня: 0,000 МБайт, 0,00 руб.");
+}
+
+TEST(Statistics, ThePeriodFollowsThePlanAndTheMonthsAndDaysTheCalendar) {
+    TrafficHistory history;
+    history.add(*parseIsoDate("2026-11-09"), {1'000'000, 0, 1});   // the period before
+    history.add(*parseIsoDate("2026-11-10"), {300'000'000, 50'000'000, 10});
+    history.add(*parseIsoDate("2026-12-13"), {100'000'000, 20'000'000, 2.5});
+    history.add(*parseIsoDate("2025-12-31"), {7, 7, 7});            // thirteen months ago
+    const Statistics s = makeStatistics(history, *parseIsoDate("2026-12-13"), DataPlan{1000, 10, false}, '.');
+    EXPECT_EQ(toUtf8(s.periodText), "Период 10.12–09.01: 120.0 из 1000.0 МБайт (12%), 2.50 руб.");
+    EXPECT_EQ(s.dayScale, 100'000'000u);
+    EXPECT_EQ(s.days.back().totals.sent, 20'000'000u);
+    EXPECT_EQ(toUtf8(s.days.back().hint), "13.12.2026: принято 100.000, отправлено 20.000 МБайт, 2.50 руб.");
+    EXPECT_EQ(s.days.front().day, *parseIsoDate("2026-11-13")); // the 10th of November is out of the chart
+    const StatisticsMonth& november = s.months[10];
+    EXPECT_EQ(november.label, "11.2026");
+    EXPECT_EQ(november.received, "301.000");
+    EXPECT_EQ(november.sent, "50.000");
+    EXPECT_EQ(november.money, "11.00");
+    EXPECT_EQ(s.months.front().totals, TrafficTotals{});
 }
 
 } // namespace
