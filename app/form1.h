@@ -14,6 +14,7 @@
 #include "app/settings_store.h"
 #include "app/timer.h"
 #include "history/data_plan.h"
+#include "history/statistics.h"
 #include "history/traffic_log.h"
 #include "modem/at_channel.h"
 #include "modem/reply_collector.h"
@@ -349,6 +350,13 @@ public:
     Label planHangUpLabel{"planHangUpLabel"};         // "Отключать при 100%", planHangUpCheck's label
     CheckBox dayLineCheck{"dayLineCheck"};            // the traffic window's second line
     Label dayLineLabel{"dayLineLabel"};               // "Трафик за день в окне", dayLineCheck's label
+    Button statisticsButton{"statisticsButton"};      // "Статистика", on the plan's page
+    MenuItem statisticsItem{"statisticsItem", "Статистика"}; // tray menu, below "Трафик"
+    // Set by a program that shows windows: opens the statistics window, making it the first
+    // time, so that a run that never asks for it never pays for it.
+    std::function<void()> showStatistics;
+    void statisticsClick();
+    Statistics statistics();          // what the statistics window shows, as of now
     TrafficLog& trafficLog();         // read from its file at the first use
     DataPlan dataPlan() const;        // as the page's fields give it
     std::int64_t today() const;       // the local calendar's day
@@ -359,6 +367,7 @@ public:
     char planRenewalKeyPress(char key);
     void planHangUpClick();
     void dayLineClick();
+    void showDayLine();               // the traffic window's second line, as dayLineCheck asks
     // Connections already up at the first status tick: their bytes before it are in the file
     // (or were never the program's to count).
     std::optional<std::vector<ConnectionHandle>> connectionsAtStart;

@@ -26,6 +26,17 @@ int renewalDayOf(const std::string& text) {
 } // namespace
 
 void TForm1::wireHistory() {
+    planPage.setText(ansi("Тариф"));
+    sPageControl1.pages.push_back(&planPage);
+    planAllowanceLabel.setText(ansi("Трафик в месяц, МБайт"));
+    planRenewalLabel.setText(ansi("День обновления"));
+    planHangUpLabel.setText(ansi("Отключать при 100%"));
+    dayLineLabel.setText(ansi("Трафик за день в окне \"Трафик\""));
+    statisticsButton.setText(ansi("Статистика"));
+    statisticsButton.onClick = [this] { statisticsClick(); };
+    statisticsItem.setText(ansi(statisticsItem.text()));
+    statisticsItem.onClick = [this] { statisticsClick(); };
+    PopupMenu1.insert(std::find(PopupMenu1.begin(), PopupMenu1.end(), &N15) + 1, &statisticsItem);
     planAllowanceEdit.onKeyPress = [this](char key) { return planAllowanceKeyPress(key); };
     planRenewalEdit.onKeyPress = [this](char key) { return planRenewalKeyPress(key); };
     planHangUpCheck.onClick = [this] { planHangUpClick(); };
@@ -60,6 +71,14 @@ void TForm1::tellTrafficLogNotices() {
     for (const std::string& text : trafficLog_->takeNotices()) ShowTrayBalloon("", text);
 }
 
+void TForm1::statisticsClick() {
+    if (showStatistics) showStatistics();
+}
+
+Statistics TForm1::statistics() {
+    return makeStatistics(trafficLog().history(), today(), dataPlan(), DecimalSeparatorChar());
+}
+
 std::int64_t TForm1::today() const { return platform.loop.localTime().day; }
 
 DataPlan TForm1::dataPlan() const {
@@ -79,6 +98,7 @@ void TForm1::countTraffic(std::uint64_t sent, std::uint64_t received) {
     log.saveIfDue(platform.loop.tickCount());
     tellTrafficLogNotices();
     checkPlan();
+    if (dayLineCheck.checked()) showDayLine();
 }
 
 void TForm1::saveTrafficHistory() {
@@ -131,6 +151,35 @@ char TForm1::planRenewalKeyPress(char key) { return filterKey(key, "0123456789")
 
 void TForm1::planHangUpClick() { settingsStore().writeFlag(kHangUpName, planHangUpCheck.checked()); }
 
-void TForm1::dayLineClick() { settingsStore().writeFlag(kDayLineName, dayLineCheck.checked()); }
+void TForm1::dayLineClick() {
+    settingsStore().writeFlag(kDayLineName, dayLineCheck.checked());
+    showDayLine();
+}
+
+// Off, the window is the one it always was: its own height, no second line.
+void TForm1::showDayLine() {
+    if (!Form2) return;
+    const bool on = dayLineCheck.checked();
+    const int height = TForm2::kDesignBounds.height + (on ? TForm2::kDayLineHeight : 0);
+    Bounds window = Form2->Form2.bounds();
+    window.height = height;
+    Form2->Form2.setBounds(window);
+    Bounds panel = Form2->Panel1.bounds();
+    panel.height = height;
+    Form2->Panel1.setBounds(panel);
+    Form2->todayLine.setVisible(on);
+    if (!on) return;
+    const DataPlan plan = dataPlan();
+    const std::int64_t day = today();
+    const TrafficHistory& history = trafficLog().history();
+    std::string text = ansi("Сегодня: ") +
+                       korvelin::FormatAmount(3, static_cast<double>(history.dayTotal(day).bytes()) * 0.000001,
+                                              DecimalSeparatorChar()) + ansi(" МБайт");
+    if (plan.allowanceMb > 0) {
+        const std::uint64_t period = history.total(periodStart(day, plan.renewalDay), day).bytes();
+        text += ansi(", тариф: ") + std::to_string(static_cast<long long>(planPercent(plan, period))) + "%";
+    }
+    Form2->todayLine.setText(text);
+}
 
 } // namespace korvelin

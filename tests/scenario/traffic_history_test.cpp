@@ -239,5 +239,31 @@ TEST(TrafficHistory, AReadOnlyFolderIsToldOnceAndCountingGoesOnInMemory) {
     EXPECT_EQ(rig.shown.size(), 1u);
 }
 
+TEST(TrafficWindow, TheSecondLineShowsTodayAndThePlanOnlyWhenAskedFor) {
+    sim::SimDataFiles folder;
+    folder.files[TrafficLog::kFileName] = "2026-12-10,300000000,0,0\n2026-12-13,1500000,0,0\n";
+    HistoryRig rig(folder);
+    TForm2& window = *rig.form.Form2;
+    const Bounds design = window.Form2.bounds();
+    EXPECT_EQ(design.height, 31);
+    EXPECT_FALSE(window.todayLine.visible());
+
+    rig.form.planAllowanceEdit.setText("1000");
+    rig.form.planRenewalEdit.setText("10");
+    rig.form.dayLineCheck.setChecked(true);
+    EXPECT_EQ(rig.registry.text(RegistryRoot::CurrentUser, "Software\\Korvelin\\StrKey", "DayLine"), "On");
+    EXPECT_EQ(window.Form2.bounds(), (Bounds{design.left, design.top, 270, 44}));
+    EXPECT_EQ(window.Panel1.bounds().height, 44);
+    EXPECT_TRUE(window.todayLine.visible());
+    EXPECT_EQ(toUtf8(window.todayLine.text()), "Сегодня: 1,500 МБайт, тариф: 30%");
+    rig.run(rig.connect(500'000), 2000); // the line follows the counting
+    EXPECT_NE(toUtf8(window.todayLine.text()), "Сегодня: 1,500 МБайт, тариф: 30%");
+
+    rig.form.dayLineCheck.setChecked(false); // the window as it always was
+    EXPECT_EQ(window.Form2.bounds(), design);
+    EXPECT_EQ(window.Panel1.bounds().height, 31);
+    EXPECT_FALSE(window.todayLine.visible());
+}
+
 } // namespace
 } // namespace korvelin
