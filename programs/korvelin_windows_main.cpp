@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/program.h"
 #include "platform/platform.h"
+#include "platform/win32/app_data_files.h"
 #include "platform/win32/credential_store.h"
 #include "platform/win32/device_change_watch.h"
 #include "platform/win32/form1_window.h"
@@ -34,6 +35,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { // the program takes no a
     win32::DeviceChangeWatch hardware;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
     platform.hardware = &hardware;
+    // The traffic history in %APPDATA%\Korvelin, kept across runs.
+    win32::AppDataFiles files;
+    platform.files = &files;
 
     TForm1 form(platform);
     win32::Form1Window window(form);
