@@ -13,6 +13,7 @@
 #include "platform/win32/form2_window.h"
 #include "platform/win32/ras_dialup.h"
 #include "platform/win32/run_key_autostart.h"
+#include "platform/win32/statistics_window.h"
 #include "platform/win32/tray_view.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_drives.h"
@@ -44,6 +45,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { // the program takes no a
     win32::TrayView tray(form);
     form.makeForm2View = [&form](TForm2& traffic) {
         return std::make_shared<win32::Form2Window>(traffic, form.dispatcher);
+    };
+    std::unique_ptr<win32::StatisticsWindow> statistics;
+    form.showStatistics = [&form, &statistics] {
+        if (!statistics) statistics = std::make_unique<win32::StatisticsWindow>(form);
+        statistics->open();
     };
     return RunKorvelin(form, [&] { loop.run(); });
 }
