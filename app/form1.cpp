@@ -107,6 +107,7 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     for (MenuItem* m : {&N5, &N6, &N11, &N12, &N10, &N8, &N9}) m->setEnabled(false);
 
     wireHandlers();
+    wireHistory();
     attachTimers();
 }
 
@@ -191,7 +192,9 @@ std::vector<Control*> TForm1::controls() {
             &Label6, &Edit4, &CheckBox1, &Label8, &CheckBox2, &Label11, &Label7, &Edit5, &Label9,
             &Edit7, &Label12, &sTimeStart, &Label13, &sTimeStop, &CheckBox3, &Label14, &lbl1,
             &sTrackBar1, &lbl5, &mmo1, &lbl2, &lbl3, &lbl4, &Memo1, &Memo2, &Memo3, &Label4, &lbl6,
-            &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11};
+            &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11,
+            &planPage, &planAllowanceLabel, &planAllowanceEdit, &planRenewalLabel, &planRenewalEdit,
+            &planHangUpCheck, &planHangUpLabel, &dayLineCheck, &dayLineLabel, &statisticsButton};
 }
 
 // The receive event: the chunk just read is added to the reply buffer, which holds all that

@@ -13,6 +13,9 @@
 #include "app/dispatch.h"
 #include "app/settings_store.h"
 #include "app/timer.h"
+#include "history/data_plan.h"
+#include "history/statistics.h"
+#include "history/traffic_log.h"
 #include "modem/at_channel.h"
 #include "modem/reply_collector.h"
 #include "platform/dialup.h"
@@ -340,6 +343,38 @@ public:
     // late still finds a time that passed since then.
     std::optional<LocalTime> scheduleLastLook;
 
+    // --- traffic history and data plan ---
+    TabSheet planPage{"planPage"};                    // "Тариф"
+    Label planAllowanceLabel{"planAllowanceLabel"};   // "Трафик в месяц (МБайт)"
+    Edit planAllowanceEdit{"planAllowanceEdit"};      // the plan's allowance, 0: none; typed as the price
+    Label planRenewalLabel{"planRenewalLabel"};       // "День обновления"
+    Edit planRenewalEdit{"planRenewalEdit"};          // the day of the month it renews, 1 to 31
+    CheckBox planHangUpCheck{"planHangUpCheck"};      // at 100 %: hang up, not only warn
+    Label planHangUpLabel{"planHangUpLabel"};         // "Отключать при 100%", planHangUpCheck's label
+    CheckBox dayLineCheck{"dayLineCheck"};            // the traffic window's second line
+    Label dayLineLabel{"dayLineLabel"};               // "Трафик за день в окне", dayLineCheck's label
+    Button statisticsButton{"statisticsButton"};      // "Статистика", on the plan's page
+    MenuItem statisticsItem{"statisticsItem", "Статистика"}; // tray menu, below "Трафик"
+    // Set by a program that shows windows: opens the statistics window, making it the first
+    // time, so that a run that never asks for it never pays for it.
+    std::function<void()> showStatistics;
+    void statisticsClick();
+    Statistics statistics();          // what the statistics window shows, as of now
+    TrafficLog& trafficLog();         // read from its file at the first use
+    DataPlan dataPlan() const;        // as the page's fields give it
+    std::int64_t today() const;       // the local calendar's day
+    void countTraffic(std::uint64_t sent, std::uint64_t received); // a sample's totals
+    void saveTrafficHistory();        // the file now, when something changed
+    void applyStoredPlan();           // start-up: the page's fields from the settings
+    char planAllowanceKeyPress(char key);
+    char planRenewalKeyPress(char key);
+    void planHangUpClick();
+    void dayLineClick();
+    void showDayLine();               // the traffic window's second line, as dayLineCheck asks
+    // Connections already up at the first status tick: their bytes before it are in the file
+    // (or were never the program's to count).
+    std::optional<std::vector<ConnectionHandle>> connectionsAtStart;
+
     // --- traffic window ---
     std::unique_ptr<TForm2> Form2;    // the traffic window, from CreateForm2 to DestroyForm2
     // Set by a program that shows windows: makes the traffic window's view as the window is
@@ -369,6 +404,14 @@ private:
     AmountField priceField_, balanceField_;
     std::optional<double> readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports);
     bool passwordUnread_ = false; // the secret service holds a password not read yet
+    void wireHistory();
+    void tellTrafficLogNotices();
+    void checkPlan();
+    std::unique_ptr<TrafficLog> trafficLog_;
+    PlanWarnings planWarnings_;
+    std::string storedAllowance_ = "0";  // the plan's fields as the settings hold them
+    std::string storedRenewalDay_ = "1";
+    void storePlanField(const char* name, const Edit& field, std::string& stored);
 };
 
 } // namespace korvelin

@@ -81,6 +81,7 @@ void TForm1::ApplyStoredSettings() {
         restoreSchedule();
         N15.setChecked(store.readFlag("Traffic"));
         if (Edit5.text().empty()) Edit5.setText("3");
+        applyStoredPlan();
     });
 }
 
@@ -99,6 +100,7 @@ void TForm1::SaveSettings() {
         save("Login", Edit3);
         if (!passwordUnread_) store.writePassword(Edit4.text()); // an unread one is unchanged
         save("Cena", Edit5);
+        saveTrafficHistory();
     });
 }
 

@@ -121,6 +121,10 @@ void TForm1::TimerStatusTimer() {
     listedConnections_.clear();
     if (platform.dialup) platform.dialup->enumerateConnections(listedConnections_, kMaxListedConnections);
     if (listedConnections_.size() > kMaxListedConnections) listedConnections_.resize(kMaxListedConnections);
+    if (!connectionsAtStart) {
+        connectionsAtStart.emplace();
+        for (const ConnectionRecord& c : listedConnections_) connectionsAtStart->push_back(c.handle);
+    }
     const bool changed = listedConnections_ != previousConnections;
     previousConnections.swap(listedConnections_);
     const std::vector<ConnectionRecord>& connections = previousConnections;

@@ -35,6 +35,9 @@ char TForm1::Edit5KeyPress(char key) { return filterAmountKey(Edit5, key, Decima
 
 char TForm1::Edit7KeyPress(char key) { return filterAmountKey(Edit7, key, DecimalSeparatorChar()); }
 
+// The plan's allowance is typed as the price is.
+char TForm1::planAllowanceKeyPress(char key) { return filterAmountKey(planAllowanceEdit, key, DecimalSeparatorChar()); }
+
 // A price or balance that reads with neither separator is reported once, not every second; the
 // sample stops at it, as no money is counted at a price or balance the user does not see.
 std::optional<double> TForm1::readAmount(const Edit& edit, AmountField& field, std::vector<std::string>& reports) {
@@ -67,6 +70,12 @@ void TForm1::restartStatistics(ConnectionHandle handle) {
     SentBase = count ? count->sent : statistics.totalSent();
     RecvBase = count ? count->received : statistics.totalReceived();
     TickBase = platform.loop.tickCount();
+    const bool upBeforeStart = !count && connectionsAtStart &&
+                               std::find(connectionsAtStart->begin(), connectionsAtStart->end(), handle) != connectionsAtStart->end();
+    if (upBeforeStart)
+        trafficLog().followFromNextTotals();
+    else
+        trafficLog().follow(SentBase, RecvBase);
 }
 
 // Another connection takes the first place of the list from the followed one, which may be
@@ -87,6 +96,7 @@ void TForm1::forgetCountsNotListed(const std::vector<ConnectionRecord>& connecti
 void TForm1::sampleStatistics() {
     ConnectionStatistics& statistics = platform.dialup->statistics();
     statistics.refresh();
+    countTraffic(statistics.totalSent(), statistics.totalReceived());
     const std::uint32_t now = platform.loop.tickCount();
     if (now == TickBase) return;
     const std::uint32_t elapsed = now - TickBase;
@@ -144,6 +154,7 @@ void TForm1::showBalanceOnTrafficWindow() {
 // one. Only a balance that its samples counted down is taken; otherwise the field keeps what
 // the user entered.
 void TForm1::connectionEnded() {
+    saveTrafficHistory();
     if (!balanceRecomputed || !Form2) return;
     balanceRecomputed = false;
     Edit7.setText(Form2->Label9.text());

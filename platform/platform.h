@@ -12,6 +12,7 @@ class Drives;
 class DialUp;
 class Locale;
 class HardwareWatch;
+class DataFiles;
 
 // The services of the operating system and the toolkit handed to the core at construction.
 // A realisation (sim, linux/qt) fills in every one; a test may leave out what it does not use.
@@ -26,6 +27,7 @@ struct Platform {
     DialUp* dialup = nullptr;        // dial-up entry, connections, byte counters; none: every dial fails
     Locale* locale = nullptr;        // decimal separator, default country
     HardwareWatch* hardware = nullptr; // serial devices coming and going
+    DataFiles* files = nullptr;      // files beside the settings (the traffic history); none: kept in memory
 };
 
 } // namespace korvelin

@@ -11,6 +11,7 @@
 #include "app/form1.h"
 #include "app/text.h"
 #include "platform/common/device_classes_view.h"
+#include "platform/linux/folder_data_files.h"
 #include "platform/linux/registry_file.h"
 #include "platform/linux/user_locale.h"
 #include "platform/linux/user_dirs.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
             hardware.changed();
         });
     }
+    // The traffic history beside the settings.
+    FolderDataFiles files(FileRegistry::defaultFolder("korvelin-demo"));
+    platform.files = &files;
     return runWithQtViews(app, platform, [](TForm1& form) {
         form.ShowTrayBalloon("", ansi("Демо: модем ZTE на COM3 — симуляция, без оборудования"));
     });

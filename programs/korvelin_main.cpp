@@ -3,6 +3,7 @@
 
 #include "platform/linux/linux_drives.h"
 #include "platform/linux/ppp_dialup.h"
+#include "platform/linux/folder_data_files.h"
 #include "platform/linux/registry_file.h"
 #include "platform/linux/sysfs_device_classes.h"
 #include "platform/linux/user_locale.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     PppDialUp dialup(registry);
     UeventWatch hardware;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
+    // The traffic history beside the settings.
+    FolderDataFiles files(FileRegistry::defaultFolder());
+    platform.files = &files;
     platform.hardware = &hardware;
     return runWithQtViews(app, platform);
 }

@@ -6,12 +6,14 @@
 #include "app/form1.h"
 #include "app/program.h"
 #include "platform/platform.h"
+#include "platform/win32/app_data_files.h"
 #include "platform/win32/credential_store.h"
 #include "platform/win32/device_change_watch.h"
 #include "platform/win32/form1_window.h"
 #include "platform/win32/form2_window.h"
 #include "platform/win32/ras_dialup.h"
 #include "platform/win32/run_key_autostart.h"
+#include "platform/win32/statistics_window.h"
 #include "platform/win32/tray_view.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_drives.h"
@@ -34,12 +36,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { // the program takes no a
     win32::DeviceChangeWatch hardware;
     Platform platform{loop, serial, &desktop, &registry, &autostart, &secrets, &drives, &dialup, &locale};
     platform.hardware = &hardware;
+    // The traffic history in %APPDATA%\Korvelin, kept across runs.
+    win32::AppDataFiles files;
+    platform.files = &files;
 
     TForm1 form(platform);
     win32::Form1Window window(form);
     win32::TrayView tray(form);
     form.makeForm2View = [&form](TForm2& traffic) {
         return std::make_shared<win32::Form2Window>(traffic, form.dispatcher);
+    };
+    std::unique_ptr<win32::StatisticsWindow> statistics;
+    form.showStatistics = [&form, &statistics] {
+        if (!statistics) statistics = std::make_unique<win32::StatisticsWindow>(form);
+        statistics->open();
     };
     return RunKorvelin(form, [&] { loop.run(); });
 }

@@ -9,6 +9,7 @@
 #include "platform/qt/form1_view.h"
 #include "platform/qt/form2_view.h"
 #include "platform/qt/pictures.h"
+#include "platform/qt/statistics_view.h"
 #include "platform/qt/tray_view.h"
 #include "programs/first_paint_exit.h"
 
@@ -26,6 +27,11 @@ int runWithQtViews(QApplication& app, Platform& platform, const std::function<vo
     Form1View window(form);
     TrayView tray(form);
     form.makeForm2View = [&form](TForm2& window) { return std::make_shared<Form2View>(window, form.dispatcher); };
+    std::unique_ptr<StatisticsView> statistics;
+    form.showStatistics = [&form, &statistics] {
+        if (!statistics) statistics = std::make_unique<StatisticsView>(form);
+        statistics->open();
+    };
     exitAfterFirstPaintWhenAsked(app, [&platform] { platform.loop.quit(); });
     return RunKorvelin(form, [&] {
         if (atLoopStart) QTimer::singleShot(0, &app, [&] { atLoopStart(form); });

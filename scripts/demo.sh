@@ -7,8 +7,9 @@
 # land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
 # menu, a balloon, the window after START, the traffic window shown, counting, dragged,
 # translucent and back in place after a restart, a USSD answer and an SMS in their balloons, and
-# a stick plugged in after start-up found and started (hotplug-*.png). That run keeps its
-# settings and lock in a temporary folder.
+# a stick plugged in after start-up found and started (hotplug-*.png), and the statistics
+# window over twelve seeded days of history. That run keeps its settings and lock in a
+# temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --demo
@@ -58,7 +59,15 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 # A balance of 250 in the "Стоимость" page, so that the connection below counts it down.
 mkdir -p "$XDG_CONFIG_HOME/korvelin-demo"
 printf '%s\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Korvelin\StrKey]' \
-  '"Balans"="250"' >"$XDG_CONFIG_HOME/korvelin-demo/registry.reg"
+  '"Balans"="250"' '"Limit"="3000"' '"LimitDay"="1"' >"$XDG_CONFIG_HOME/korvelin-demo/registry.reg"
+# Twelve days of traffic before today, for the statistics window.
+{
+  echo "date,received,sent,money"
+  for back in $(seq 12 -1 1); do
+    received=$(( (40 + (back * 37) % 90) * 1000000 )); sent=$(( received / 9 ))
+    echo "$(date -d "-$back day" +%F),$received,$sent,$(( (received + sent) * 3 / 1024000 )).0000"
+  done
+} >"$XDG_CONFIG_HOME/korvelin-demo/traffic-history.csv"
 # No session bus: the tray icon docks in the tray host, which also shows its balloons.
 env -u DBUS_SESSION_BUS_ADDRESS "$demo" >"$scratch/demo.log" 2>&1 &
 demoPid=$!
@@ -152,13 +161,22 @@ xdotool key Return
 sleep 3
 shot_screen ussd-balloon
 
-# "SMS" → "Прочитать входящие" from the tray menu (eighth item, then the submenu's first): the
+# "SMS" → "Прочитать входящие" from the tray menu (ninth item, then the submenu's first): the
 # stick's first message, from a number, with a Russian text. The others follow every 10.5 s.
 xdotool mousemove "$trayX" "$trayY" click 3
 sleep 0.5
-xdotool key Down Down Down Down Down Down Down Down Right Return
+xdotool key Down Down Down Down Down Down Down Down Down Right Return
 sleep 1.5
 shot_screen sms-balloon
+
+# "Статистика" from the tray menu (sixth item, below "Трафик"): the seeded days, today's
+# connection and the plan's bar.
+xdotool mousemove "$trayX" "$trayY" click 3
+sleep 0.5
+xdotool key Down Down Down Down Down Down Return
+statistics=$(timeout 10 xdotool search --sync --onlyvisible --name "^Статистика$" | head -n1 || true)
+if [ -n "$statistics" ]; then sleep 0.6; import -window "$statistics" "$out/statistics.png"
+else echo "The statistics window did not open" >&2; fi
 
 # SIGTERM is the end of the session: the program runs its exit command and ends.
 kill -TERM "$demoPid"

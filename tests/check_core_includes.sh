@@ -2,7 +2,7 @@
 # Fails when a file of the core includes a Qt, POSIX, X11 or Win32 header.
 cd "$1" || exit 2
 folders=()
-for dir in app modem connection traffic_window; do
+for dir in app modem connection traffic_window history; do
   [ -d "$dir" ] && folders+=("$dir")
 done
 # app/ and modem/ are always there; the others join as they are written.

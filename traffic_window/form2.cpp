@@ -83,6 +83,7 @@ TForm2::TForm2(TForm1& mainWindow) : mainWindow_(mainWindow) {
     Label5.setText(ansi("Расход:"));
     Label8.setText(ansi("Баланс:"));
     Image5.setPicture(mainWindow_.Image6.picture()); // no bar
+    todayLine.setVisible(false);
     wireHandlers();
 }
 
@@ -107,6 +108,7 @@ void TForm2::wireHandlers() {
         {&Label4, &TForm2::Label4MouseDown, &TForm2::Label4MouseMove, &TForm2::Label4MouseUp},
         {&Label6, &TForm2::Label4MouseDown, &TForm2::Label4MouseMove, &TForm2::Label4MouseUp},
         {&Label9, &TForm2::Label4MouseDown, &TForm2::Label4MouseMove, &TForm2::Label4MouseUp},
+        {&todayLine, &TForm2::Label4MouseDown, &TForm2::Label4MouseMove, &TForm2::Label4MouseUp},
         {&Image5, &TForm2::Image5MouseDown, &TForm2::Image5MouseMove, &TForm2::Image5MouseUp},
     };
     for (const Binding& b : bindings) {
@@ -117,7 +119,7 @@ void TForm2::wireHandlers() {
 }
 
 std::vector<Control*> TForm2::controls() {
-    return {&Panel1, &Image5, &Label1, &Label3, &Label2, &Label4, &Label5, &Label6, &Label8, &Label9};
+    return {&Panel1, &Image5, &Label1, &Label3, &Label2, &Label4, &Label5, &Label6, &Label8, &Label9, &todayLine};
 }
 
 ScreenRect TForm2::boundsRect() const {

@@ -43,6 +43,10 @@ public:
     Label Label6{"Label6", {239, 2, 24, 13}};          // money spent, right edge 263
     Label Label8{"Label8", {172, 14, 40, 13}};         // "Баланс:"
     Label Label9{"Label9", {239, 14, 24, 13}};         // balance left, right edge 263
+    // Only while the main window's dayLineCheck is set: today's total and the plan's share,
+    // on a second line that makes the window kDayLineHeight taller.
+    Label todayLine{"todayLine", {68, 28, 195, 13}};
+    static constexpr int kDayLineHeight = 13;
 
     // --- drag state ---
     std::int32_t CurX = 0;            // last mouse position during the drag

@@ -13,6 +13,7 @@ void TForm1::CreateForm2() {
     Form2 = std::make_unique<TForm2>(*this);
     if (makeForm2View) form2View_ = makeForm2View(*Form2);
     Form2->FormCreate();
+    showDayLine();
 }
 
 // Shutdown, before the main window. The window goes even when storing its place failed;

@@ -28,7 +28,7 @@ inline constexpr PanePlace kOptionsPanePlaces[] = {
     {"CheckBox2", {121, 62, 16, 16}}, {"Label11", {139, 62, 80, 16}},
     // "Стоимость"
     {"Label7", {8, 12, 150, 16}}, {"Edit5", {160, 10, 69, 21}}, {"Label9", {8, 42, 150, 16}},
-    {"Edit7", {160, 40, 69, 21}},
+    {"Edit7", {160, 40, 69, 21}}, {"dayLineCheck", {8, 68, 16, 16}}, {"dayLineLabel", {26, 68, 203, 16}},
     // "Расписание"
     {"Label12", {8, 12, 50, 16}}, {"sTimeStart", {60, 10, 80, 21}}, {"Label13", {8, 42, 50, 16}},
     {"sTimeStop", {60, 40, 80, 21}}, {"CheckBox3", {160, 12, 16, 16}}, {"Label14", {178, 12, 40, 16}},
@@ -38,6 +38,11 @@ inline constexpr PanePlace kOptionsPanePlaces[] = {
     {"mmo1", {4, 4, 229, 81}},
     // "О Программе"
     {"lbl2", {8, 4, 221, 16}}, {"lbl3", {8, 22, 221, 42}}, {"lbl4", {8, 66, 221, 16}},
+    // "Тариф"
+    {"planAllowanceLabel", {8, 8, 150, 16}}, {"planAllowanceEdit", {160, 6, 69, 21}},
+    {"planRenewalLabel", {8, 34, 112, 16}}, {"planRenewalEdit", {122, 32, 26, 21}},
+    {"statisticsButton", {152, 31, 77, 23}},
+    {"planHangUpCheck", {8, 60, 16, 16}}, {"planHangUpLabel", {26, 60, 203, 16}},
 };
 
 // The window's fonts at their design pixel heights: Tahoma 8 pt at 96 pixels per inch for the

@@ -135,6 +135,8 @@ void Form1View::buildPage(int index) {
         put(bindEdit(f.Edit5, page[4], d));
         put(bindLabel(f.Label9, page[4], d));
         put(bindEdit(f.Edit7, page[4], d));
+        put(bindCheckBox(f.dayLineCheck, page[4], d));
+        put(bindLabel(f.dayLineLabel, page[4], d));
         break;
     case 5: // "Расписание"
         put(bindLabel(f.Label12, page[5], d));
@@ -163,6 +165,15 @@ void Form1View::buildPage(int index) {
         put(bindLabel(f.lbl4, page[8], d, Qt::AlignHCenter));
         break;
     }
+    case 9: // "Тариф"
+        put(bindLabel(f.planAllowanceLabel, page[9], d));
+        put(bindEdit(f.planAllowanceEdit, page[9], d));
+        put(bindLabel(f.planRenewalLabel, page[9], d));
+        put(bindEdit(f.planRenewalEdit, page[9], d));
+        put(bindCheckBox(f.planHangUpCheck, page[9], d));
+        put(bindLabel(f.planHangUpLabel, page[9], d));
+        put(bindButton(f.statisticsButton, page[9], d));
+        break;
     default:
         break;
     }

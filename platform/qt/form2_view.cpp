@@ -80,7 +80,7 @@ void Form2View::buildControls() {
 
     const std::pair<Label*, bool> labels[] = {
         {&f.Label1, false}, {&f.Label3, true}, {&f.Label2, false}, {&f.Label4, true},
-        {&f.Label5, false}, {&f.Label6, true}, {&f.Label8, false}, {&f.Label9, true},
+        {&f.Label5, false}, {&f.Label6, true}, {&f.Label8, false}, {&f.Label9, true}, {&f.todayLine, false},
     };
     for (const auto& [boundLabel, anchoredRight] : labels) {
         Label* label = boundLabel; // clang 14 cannot capture a structured binding in a lambda

@@ -181,6 +181,18 @@ void Form1Window::buildOptionsPane() {
     put(bindLabel(f.lbl2, page[8], d, Align::Center));
     put(bindLabel(f.lbl3, page[8], d, Align::Center, true));
     put(bindLabel(f.lbl4, page[8], d, Align::Center));
+
+    // The traffic history's controls: the second line of the traffic window on "Стоимость",
+    // and the data plan with "Статистика" on "Тариф".
+    put(bindCheckBox(f.dayLineCheck, page[4], d));
+    put(bindLabel(f.dayLineLabel, page[4], d));
+    put(bindLabel(f.planAllowanceLabel, page[9], d));
+    put(bindEdit(f.planAllowanceEdit, page[9], d));
+    put(bindLabel(f.planRenewalLabel, page[9], d));
+    put(bindEdit(f.planRenewalEdit, page[9], d));
+    put(bindCheckBox(f.planHangUpCheck, page[9], d));
+    put(bindLabel(f.planHangUpLabel, page[9], d));
+    put(bindButton(f.statisticsButton, page[9], d));
 }
 
 // The controls that only hold state shared by several parts of the program; never shown.

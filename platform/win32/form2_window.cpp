@@ -76,6 +76,7 @@ void Form2Window::buildControls() {
     const std::pair<Label*, bool> labels[] = {
         {&f.Label1, false}, {&f.Label3, true}, {&f.Label2, false}, {&f.Label4, true},
         {&f.Label5, false}, {&f.Label6, true}, {&f.Label8, false}, {&f.Label9, true},
+        {&f.todayLine, false},
     };
     const HFONT font = designFont(L"Tahoma", TForm2::kFontPixels);
     for (const auto& [label, anchoredRight] : labels) {

@@ -323,8 +323,8 @@ TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
     auto* pages = child<QTabWidget>(view, "sPageControl1");
     ASSERT_TRUE(pages);
     const char* captions[] = {"COM порт", "PIN код",  "USSD, APN", "Подключение", "Стоимость",
-                              "Расписание", "Разное", "Девайс",    "О Программе"};
-    ASSERT_EQ(pages->count(), 9);
+                              "Расписание", "Разное", "Девайс",    "О Программе", "Тариф"};
+    ASSERT_EQ(pages->count(), 10);
     EXPECT_EQ(pages->currentIndex(), 1); // "PIN код" first
     // Each page's controls with their captions ("" for fields), the hidden ones left out.
     const std::vector<std::vector<std::pair<const char*, const char*>>> content = {
@@ -333,7 +333,8 @@ TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
         {{"Button2", "USSD-запрос"}, {"Edit2", ""}, {"Button5", "Принять APN"}, {"AdvComboBox1", ""}},
         {{"Label5", "Логин"}, {"Edit3", ""}, {"Label6", "Пароль"}, {"Edit4", ""}, {"CheckBox1", ""},
          {"Label8", "АвтоПодкл."}, {"CheckBox2", ""}, {"Label11", "АвтоОткл."}},
-        {{"Label7", "Цена за 1 Мбайт (руб.)"}, {"Edit5", ""}, {"Label9", "Текущий баланс (руб.)"}, {"Edit7", ""}},
+        {{"Label7", "Цена за 1 Мбайт (руб.)"}, {"Edit5", ""}, {"Label9", "Текущий баланс (руб.)"}, {"Edit7", ""},
+         {"dayLineCheck", ""}, {"dayLineLabel", "Трафик за день в окне \"Трафик\""}},
         {{"Label12", "Начало"}, {"sTimeStart", ""}, {"Label13", "Конец"}, {"sTimeStop", ""}, {"CheckBox3", ""},
          {"Label14", "Вкл."}},
         {{"lbl1", "Прозрачность окна \"Трафик\""}, {"sTrackBar1", ""}, {"lbl5", "0%"}},
@@ -341,14 +342,17 @@ TEST_F(GuiTest, EveryPageShowsItsCaptionAndItsControls) {
         {{"lbl2", "Korvelin v2.2.3"},
          {"lbl3", "Программа предназначена для работы с девайсом ZTE-MF626 и ему подобным."},
          {"lbl4", "Korvelin developers"}},
+        {{"planAllowanceLabel", "Трафик в месяц, МБайт"}, {"planAllowanceEdit", ""},
+         {"planRenewalLabel", "День обновления"}, {"planRenewalEdit", ""}, {"statisticsButton", "Статистика"},
+         {"planHangUpCheck", ""}, {"planHangUpLabel", "Отключать при 100%"}},
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(captions[i]);
         form.sPageControl1.setActivePage(i);
         EXPECT_EQ(pages->currentIndex(), i);
         EXPECT_EQ(pages->tabText(i), QString::fromUtf8(captions[i]));
         QWidget* page = pages->widget(i);
-        EXPECT_EQ(page->objectName(), QString("sTabSheet%1").arg(i + 1));
+        EXPECT_EQ(page->objectName(), i < 9 ? QString("sTabSheet%1").arg(i + 1) : QString("planPage"));
         for (const auto& [name, caption] : content[i]) {
             QWidget* widget = child(*page, name);
             if (!widget) continue;
@@ -488,6 +492,7 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
         {"N14", "-", true},               {"N1", "Вкл. Модем", true},
         {"N21", "-", true},               {"N19", "Подключить", true},
         {"N20", "Отключить", false},      {"N15", "Трафик", true},
+        {"statisticsItem", "Статистика", true},
         {"N18", "ПереРегистрация", true}, {"N4", "Баланс", true},
         {"SMS1", "SMS", true},            {"N7", "Тип Сети", true},
         {"N16", "-", true},               {"N3", "АвтоСтарт", true},
@@ -495,8 +500,8 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
         {"Exit1", "Выход", true},
     };
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 17);
-    for (int i = 0; i < 17; ++i) {
+    ASSERT_EQ(actions.size(), 18);
+    for (int i = 0; i < 18; ++i) {
         SCOPED_TRACE(top[i].name);
         QAction* action = actions[i];
         const bool separator = std::string(top[i].caption) == "-";
