@@ -199,6 +199,7 @@ void TForm1::ComPortRxChar(int count) {
     const std::string chunk = ComPort.ReadText(count);
     ussdReply.add(chunk);
     smsReply.add(chunk);
+    messagesReply.add(chunk);
     std::string buffer = Memo1.text() + chunk;
     if (buffer.size() > ReplyCollector::kLimit) buffer.erase(0, buffer.size() - ReplyCollector::kLimit);
     Memo1.setText(buffer);

@@ -278,6 +278,9 @@ public:
     ReplyCollector smsReply;          // the storage reply, then each message's reply
     bool smsReading = false;          // true while the messages are asked for one by one
 
+    // --- messages window: listing, deleting, sending ---
+    ReplyCollector messagesReply;     // what came since the window's last command
+
     // --- dial-up connection, traffic, schedule ---
     void Button5Click();
     void N19Click();

@@ -67,6 +67,18 @@ public:
     // from 1 leaves them, with gaps between.
     void addSmsAt(int index, std::string sender, std::string timestamp, std::string utf8Body, bool read);
     void clearSms();
+    // Sending: AT+CMGS prompts "> " and takes the text up to Ctrl+Z (sent) or ESC (dropped);
+    // with AT+CSCS="UCS2" number and text come as UCS-2 hex and are kept decoded.
+    struct SentSms {
+        std::string number; // UTF-8
+        std::string text;   // UTF-8
+        int coding;         // 0 the GSM alphabet, 8 UCS-2
+    };
+    const std::vector<SentSms>& sentSms() const;
+    void setPromptDelay(int ms);                  // from AT+CMGS to its prompt; below 0 never
+    void setSendFailure(int cmsError);            // a text sent gets this +CMS ERROR; 0 none
+    std::string characterSet() const;             // AT+CSCS's value
+    std::string textModeParameters() const;       // AT+CSMP's four values
     SimState simState() const;
     bool pinLock() const;
     int pinAttemptsLeft() const;
