@@ -56,6 +56,8 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     Edit2.setEnabled(false);
     Edit2.hint = ansi("Пример: *100#");
     Edit2.setHintShown(false); // until the mouse first moves over the field
+    setCaption(ussdCancel, "Отмена");
+    ussdCancel.setVisible(false);
     setCaption(Button5, "Принять APN");
     for (const char* apn : kPresetApns) AdvComboBox1.items.push_back(apn);
 
@@ -157,6 +159,7 @@ void TForm1::wireHandlers() {
     Edit6.onKeyPress = [this](char key) { return Edit6KeyPress(key); };
     Edit2.onKeyPress = [this](char key) { return Edit2KeyPress(key); };
     Edit2.onMouseMove = [this] { Edit2MouseMove(); };
+    ussdCancel.onClick = [this] { ussdCancelClick(); };
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
     ComPort.OnWriteText = [this] { Memo1.setText(""); };

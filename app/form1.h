@@ -270,6 +270,16 @@ public:
     int ussdTicks = 0;                // answer-poll ticks since the request
     int ussdReleasedTick = -1;        // the tick that first saw the network release the dialogue
 
+    // --- USSD menus: the network's +CUSD: 1 waits for a reply typed into Edit2 ---
+    Button ussdCancel{"ussdCancel"};  // "Отмена": ends the menu; shown while one is open
+    void ussdCancelClick();
+    void OpenUssdMenu();              // an answer waits for a reply: Edit2 takes it
+    void EndUssdMenu();               // Edit2 gets its code back
+    void WatchUssdMenu();             // Timer3's tick while a menu waits for the user
+    bool ussdMenuOpen = false;
+    bool ussdWatching = false;        // Timer3 runs only to see the network end the menu
+    std::string ussdCodeBefore;       // Edit2's text when the menu opened
+
     // --- SMS ---
     void N11Click();
     void N12Click();

@@ -94,7 +94,8 @@ void TForm1::SaveSettings() {
         };
         save("Balans", Edit7);
         save("COM", Edit8);
-        save("USSD", Edit2);
+        // An operator's menu open at the exit holds a reply in the field, not the stored code.
+        store.writeText(kSettingsSection, "USSD", ussdMenuOpen ? ussdCodeBefore : Edit2.text());
         save("APN", AdvComboBox1);
         save("Login", Edit3);
         if (!passwordUnread_) store.writePassword(Edit4.text()); // an unread one is unchanged

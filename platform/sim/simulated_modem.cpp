@@ -30,6 +30,7 @@ constexpr int kCmeNoNetwork = 30;
 constexpr int kCmsNotSupported = 303;
 constexpr int kCmsInvalidIndex = 321;
 constexpr int kCmsNoNetwork = 331;
+constexpr const char* kMenuCode = "*222#"; // the operator's menu
 
 std::string frame(std::string_view text) { return "\r\n" + std::string(text) + "\r\n"; }
 
@@ -241,6 +242,7 @@ struct SimulatedModem::Impl {
     std::string operatorExtension;
     std::map<std::string, std::string> ussdAnswers;
     int ussdDelay = 2000;
+    std::string menuLevel; // the menu a dialogue is in; empty when none is open
 
     // --- the SIM ---
     SimState sim = SimState::Ready;
@@ -759,6 +761,30 @@ struct SimulatedModem::Impl {
         return ok();
     }
 
+    // The operator's menu of two levels behind *222#: each reply chooses by its number; a
+    // choice that leads to no further menu ends the dialogue with its text.
+    struct MenuStep {
+        std::string text;
+        bool more; // the network waits for another reply
+    };
+    std::optional<MenuStep> menuStep(const std::string& input) {
+        if (menuLevel.empty()) {
+            if (input != kMenuCode) return std::nullopt;
+            menuLevel = "top";
+            return MenuStep{"1 Баланс\n2 Тарифы", true};
+        }
+        const std::string level = menuLevel;
+        menuLevel.clear();
+        if (level == "top" && input == "1") return MenuStep{ussdAnswers["*100#"], false};
+        if (level == "top" && input == "2") {
+            menuLevel = "tariffs";
+            return MenuStep{"1 Простой\n2 Безлимит", true};
+        }
+        if (level == "tariffs" && (input == "1" || input == "2"))
+            return MenuStep{std::string("Тариф «") + (input == "1" ? "Простой" : "Безлимит") + "» подключён", false};
+        return MenuStep{"Неверный выбор", false};
+    }
+
     // AT+CMGL="ALL" (or another status): every stored message in index order, each read
     // unread one marked read, as a listing in text mode does.
     Outcome listMessages(const Command& c) {
@@ -831,14 +857,22 @@ struct SimulatedModem::Impl {
     Outcome ussd(const Command& c) {
         if (c.form == Form::Query) return info("+CUSD: 1");
         if (c.form != Form::Set || c.args.empty()) return error();
-        if (c.args[0] == "2") return ok(); // ends a session
+        if (c.args[0] == "2") { // ends a session
+            menuLevel.clear();
+            return ok();
+        }
         if (c.args[0] != "0" && c.args[0] != "1") return error();
         if (c.args.size() < 2) return ok(); // only the presentation setting
         if (c.args[1].empty()) return error();
         if (!registered()) return cme(kCmeNoNetwork);
+        Outcome outcome;
+        if (const std::optional<MenuStep> step = menuStep(c.args[1])) {
+            outcome.later.emplace_back(ussdDelay, "+CUSD: " + std::string(step->more ? "1" : "0") + ",\"" +
+                                                      ucs2Hex(step->text) + "\",72");
+            return outcome;
+        }
         const auto it = ussdAnswers.find(c.args[1]);
         const std::string answer = it != ussdAnswers.end() ? it->second : "Неизвестный запрос";
-        Outcome outcome;
         outcome.later.emplace_back(ussdDelay, "+CUSD: 0,\"" + ucs2Hex(answer) + "\",72");
         return outcome;
     }
@@ -925,6 +959,10 @@ void SimulatedModem::addSmsAt(int index, std::string sender, std::string timesta
 }
 
 void SimulatedModem::clearSms() { impl_->sms.clear(); }
+void SimulatedModem::endUssdMenu(std::int64_t atMs) {
+    impl_->menuLevel.clear();
+    impl_->queue(atMs, frame("+CUSD: 2"));
+}
 void SimulatedModem::setPromptDelay(int ms) { impl_->promptDelay = ms; }
 void SimulatedModem::setSendFailure(int cmsError) { impl_->sendFailure = cmsError; }
 const std::vector<SimulatedModem::SentSms>& SimulatedModem::sentSms() const { return impl_->sent; }

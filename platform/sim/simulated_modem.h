@@ -62,6 +62,9 @@ public:
     void setEcho(bool on);
     void setUssdAnswer(std::string code, std::string utf8Text);
     void setUssdDelay(int ms);                    // from the OK of AT+CUSD to its +CUSD line
+    // *222# opens an operator's menu of two levels (+CUSD: 1), answered by AT+CUSD=1,"<n>";
+    // the network ends it with "+CUSD: 2" at atMs, as one that waited too long does.
+    void endUssdMenu(std::int64_t atMs);
     void addSms(std::string sender, std::string timestamp, std::string utf8Body, bool read);
     // A message in the slot `index` (0 to 19), as another program or a stick that numbers
     // from 1 leaves them, with gaps between.
