@@ -57,6 +57,7 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     Edit2.hint = ansi("Пример: *100#");
     Edit2.setHintShown(false); // until the mouse first moves over the field
     setCaption(ussdCancel, "Отмена");
+    setCaption(smsNotify, "Уведомлять о новых SMS");
     ussdCancel.setVisible(false);
     setCaption(Button5, "Принять APN");
     for (const char* apn : kPresetApns) AdvComboBox1.items.push_back(apn);
@@ -160,6 +161,8 @@ void TForm1::wireHandlers() {
     Edit2.onKeyPress = [this](char key) { return Edit2KeyPress(key); };
     Edit2.onMouseMove = [this] { Edit2MouseMove(); };
     ussdCancel.onClick = [this] { ussdCancelClick(); };
+    smsNotify.onClick = [this] { smsNotifyClick(); };
+    newSmsTimer.onTimer = [this] { newSmsTimerTimer(); };
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
     ComPort.OnWriteText = [this] { Memo1.setText(""); };
@@ -178,6 +181,7 @@ void TForm1::wireHandlers() {
 
 void TForm1::attachTimers() {
     for (Timer* t : timers()) t->attach(platform.loop, dispatcher);
+    newSmsTimer.attach(platform.loop, dispatcher);
 }
 
 std::vector<Timer*> TForm1::timers() {
@@ -203,6 +207,7 @@ void TForm1::ComPortRxChar(int count) {
     ussdReply.add(chunk);
     smsReply.add(chunk);
     messagesReply.add(chunk);
+    NoticeNewMessages(chunk);
     std::string buffer = Memo1.text() + chunk;
     if (buffer.size() > ReplyCollector::kLimit) buffer.erase(0, buffer.size() - ReplyCollector::kLimit);
     Memo1.setText(buffer);

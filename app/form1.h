@@ -291,6 +291,15 @@ public:
     // --- messages window: listing, deleting, sending ---
     ReplyCollector messagesReply;     // what came since the window's last command
 
+    // --- new-message notices: +CMTI, asked for by AT+CNMI at START when the box is ticked ---
+    CheckBox smsNotify{"smsNotify"};  // "Уведомлять о новых SMS"
+    void smsNotifyClick();
+    Timer newSmsTimer{"newSmsTimer", 200, false}; // reads the messages the stick announced
+    void newSmsTimerTimer();
+    void NoticeNewMessages(std::string_view chunk); // every chunk read: finds +CMTI lines
+    std::string newSmsLine;           // the line still coming
+    std::vector<int> newSmsIndexes;   // announced, not yet shown
+
     // --- dial-up connection, traffic, schedule ---
     void Button5Click();
     void N19Click();

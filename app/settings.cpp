@@ -80,6 +80,7 @@ void TForm1::ApplyStoredSettings() {
         CheckBox2.setChecked(store.readFlag("AutoOff"));
         restoreSchedule();
         N15.setChecked(store.readFlag("Traffic"));
+        smsNotify.setChecked(store.readFlag("SmsNotify"));
         if (Edit5.text().empty()) Edit5.setText("3");
     });
 }

@@ -5,6 +5,7 @@
 #include "modem/at_exchange.h"
 #include "modem/dialect.h"
 #include "modem/network_mode.h"
+#include "modem/sms_notice.h"
 
 namespace korvelin {
 namespace {
@@ -98,7 +99,7 @@ void TForm1::Button1Click() {
     setLamps(*this, kLampOn);
     bool answered = false;
     endingSessionOnPortFailure(*this, [this, &answered] {
-        ComPort.WriteText(startLine(dialectOf(*this), applyNetworkMode(*this, settingsStore().readNetworkMode())));
+        ComPort.WriteText(withNewMessageNotice(*this, startLine(dialectOf(*this), applyNetworkMode(*this, settingsStore().readNetworkMode()))));
         DelayWithMessages(platform.loop, 10000);
         answered = QuerySignal();
         if (!answered) return;

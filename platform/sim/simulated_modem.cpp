@@ -261,6 +261,7 @@ struct SimulatedModem::Impl {
     std::string composed;
     int promptDelay = 0;        // ms from AT+CMGS to its prompt; below 0 never
     int sendFailure = 0;        // +CMS ERROR given for a text sent; 0 sends it
+    bool announceNew = false;   // AT+CNMI's <mt> is 1: +CMTI for each message stored
     int nextReference = 1;
     std::vector<SentSms> sent;
 
@@ -298,6 +299,7 @@ struct SimulatedModem::Impl {
             {"+CMGL", {&Impl::listMessages, true}},
             {"+CMGS", {&Impl::sendMessage, true}},
             {"+CSCS", {&Impl::characterSet, false}},
+            {"+CNMI", {&Impl::newMessageIndications, false}},
             {"+CSMP", {&Impl::textParameters, false}},
             {"+CUSD", {&Impl::ussd, true}},
             {"+COPS", {&Impl::operatorSelection, false}},
@@ -811,6 +813,16 @@ struct SimulatedModem::Impl {
         return ok();
     }
 
+    // AT+CNMI=<mode>,<mt>,...: only <mt> 1 (store, then announce the index) is told apart.
+    Outcome newMessageIndications(const Command& c) {
+        if (c.form == Form::Query) return info(std::string("+CNMI: 2,") + (announceNew ? "1" : "0") + ",0,0,0");
+        if (c.form != Form::Set || c.args.empty() || c.args.size() > 5) return error();
+        for (const std::string& a : c.args)
+            if (!number(a)) return error();
+        announceNew = c.args.size() > 1 && c.args[1] == "1";
+        return ok();
+    }
+
     Outcome characterSet(const Command& c) {
         if (c.form == Form::Query) return info("+CSCS: \"" + charset + "\"");
         if (c.form != Form::Set || c.args.size() != 1) return error();
@@ -959,6 +971,16 @@ void SimulatedModem::addSmsAt(int index, std::string sender, std::string timesta
 }
 
 void SimulatedModem::clearSms() { impl_->sms.clear(); }
+bool SimulatedModem::receiveSms(std::string sender, std::string timestamp, std::string utf8Body, std::int64_t nowMs) {
+    for (int index = 0; index < kSmsCapacity; ++index) {
+        if (impl_->sms.count(index)) continue;
+        impl_->sms[index] = {std::move(sender), std::move(timestamp), std::move(utf8Body), false};
+        if (impl_->announceNew && impl_->plugged) impl_->queue(nowMs, frame("+CMTI: \"SM\"," + std::to_string(index)));
+        return true;
+    }
+    return false;
+}
+
 void SimulatedModem::endUssdMenu(std::int64_t atMs) {
     impl_->menuLevel.clear();
     impl_->queue(atMs, frame("+CUSD: 2"));

@@ -70,6 +70,9 @@ public:
     // from 1 leaves them, with gaps between.
     void addSmsAt(int index, std::string sender, std::string timestamp, std::string utf8Body, bool read);
     void clearSms();
+    // A message arrives from the network: stored in the first free slot and, after
+    // AT+CNMI=<mode>,1, announced with +CMTI at nowMs. False when the SIM is full.
+    bool receiveSms(std::string sender, std::string timestamp, std::string utf8Body, std::int64_t nowMs);
     // Sending: AT+CMGS prompts "> " and takes the text up to Ctrl+Z (sent) or ESC (dropped);
     // with AT+CSCS="UCS2" number and text come as UCS-2 hex and are kept decoded.
     struct SentSms {
