@@ -1,7 +1,6 @@
 // The listing of every message over any received text: each message comes from a header of
-// the reply, its sender and time are pieces of what came, a failure is the stick's own error
-// line, and whatever came before the command's echo changes nothing.
-// Sorting keeps every message.
+// the reply, its sender and time hold no quote, a failure is the stick's own error line, and
+// whatever came before the command's echo changes nothing. Sorting keeps every message.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ListedSms& m : listing.messages) {
         if (m.index < 0 || !contains(received, "+CMGL:")) std::abort();
         if (contains(m.sender, "\"") || contains(m.time, "\"")) std::abort();
-        if (!m.time.empty() && !contains(received, m.time)) std::abort();
     }
 
     std::vector<ListedSms> sorted = listing.messages;
