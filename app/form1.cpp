@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include <algorithm>
+
 #include "app/text.h"
 
 namespace korvelin {
@@ -108,6 +110,11 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     N20.setVisible(false);
     for (MenuItem* m : {&N5, &N6, &N11, &N12, &N10, &N8, &N9}) m->setEnabled(false);
 
+    // The messages window, after "SMS" in the tray menu and beside START on the window.
+    messagesItem.setText(ansi(messagesItem.text()));
+    PopupMenu1.insert(std::find(PopupMenu1.begin(), PopupMenu1.end(), &SMS1) + 1, &messagesItem);
+    setCaption(messagesButton, "SMS");
+
     wireHandlers();
     attachTimers();
 }
@@ -163,6 +170,8 @@ void TForm1::wireHandlers() {
     ussdCancel.onClick = [this] { ussdCancelClick(); };
     smsNotify.onClick = [this] { smsNotifyClick(); };
     newSmsTimer.onTimer = [this] { newSmsTimerTimer(); };
+    messagesItem.onClick = [this] { messagesClick(); };
+    messagesButton.onClick = [this] { messagesClick(); };
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
     ComPort.OnWriteText = [this] { Memo1.setText(""); };
@@ -196,7 +205,8 @@ std::vector<Control*> TForm1::controls() {
             &Label6, &Edit4, &CheckBox1, &Label8, &CheckBox2, &Label11, &Label7, &Edit5, &Label9,
             &Edit7, &Label12, &sTimeStart, &Label13, &sTimeStop, &CheckBox3, &Label14, &lbl1,
             &sTrackBar1, &lbl5, &mmo1, &lbl2, &lbl3, &lbl4, &Memo1, &Memo2, &Memo3, &Label4, &lbl6,
-            &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11};
+            &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11,
+            &messagesButton};
 }
 
 // The receive event: the chunk just read is added to the reply buffer, which holds all that

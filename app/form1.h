@@ -11,6 +11,7 @@
 
 #include "app/controls.h"
 #include "app/dispatch.h"
+#include "app/messages_window.h"
 #include "app/settings_store.h"
 #include "app/timer.h"
 #include "modem/at_channel.h"
@@ -299,6 +300,17 @@ public:
     void NoticeNewMessages(std::string_view chunk); // every chunk read: finds +CMTI lines
     std::string newSmsLine;           // the line still coming
     std::vector<int> newSmsIndexes;   // announced, not yet shown
+
+    // --- messages window: "Сообщения" in the tray menu and on the main window ---
+    MenuItem messagesItem{"messagesItem", "Сообщения"};
+    // Beside the right lamp, where the frame leaves room for a short caption only: "SMS".
+    Button messagesButton{"messagesButton", {204, 101, 41, 23}};
+    void messagesClick();             // made at its first opening, then shown and listed anew
+    void dropMessagesWindow();        // shutdown: its view, then the window
+    std::unique_ptr<MessagesWindow> messagesWindow;
+    // Set by a program that shows windows: makes the messages window's view.
+    std::function<std::shared_ptr<void>(MessagesWindow&)> makeMessagesView;
+    std::shared_ptr<void> messagesView; // after the window, so that it goes first
 
     // --- dial-up connection, traffic, schedule ---
     void Button5Click();

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/qt/form1_view.h"
 #include "platform/qt/form2_view.h"
+#include "platform/qt/messages_view.h"
 #include "platform/qt/pictures.h"
 #include "platform/qt/tray_view.h"
 #include "programs/first_paint_exit.h"
@@ -26,6 +27,9 @@ int runWithQtViews(QApplication& app, Platform& platform, const std::function<vo
     Form1View window(form);
     TrayView tray(form);
     form.makeForm2View = [&form](TForm2& window) { return std::make_shared<Form2View>(window, form.dispatcher); };
+    form.makeMessagesView = [&form](MessagesWindow& window) {
+        return std::make_shared<MessagesView>(window, form.dispatcher);
+    };
     exitAfterFirstPaintWhenAsked(app, [&platform] { platform.loop.quit(); });
     return RunKorvelin(form, [&] {
         if (atLoopStart) QTimer::singleShot(0, &app, [&] { atLoopStart(form); });
