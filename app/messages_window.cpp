@@ -84,13 +84,15 @@ std::string MessagesWindow::deletionQuestion(int count) {
 }
 
 void MessagesWindow::deleteSelected() {
-    const std::vector<int> chosen = list.selection();
-    if (chosen.empty()) return;
-    if (!confirm || !confirm(deletionQuestion(static_cast<int>(chosen.size())))) return;
+    // The stick's indexes, taken now: the list may be listed anew while a deletion waits.
+    std::vector<int> indexes;
+    for (int position : list.selection()) indexes.push_back(list.rows()[position].index);
+    if (indexes.empty()) return;
+    if (!confirm || !confirm(deletionQuestion(static_cast<int>(indexes.size())))) return;
     std::string failure;
-    for (int position : chosen) {
+    for (int index : indexes) {
         std::string why;
-        if (!deleteMessage(mainWindow_, list.rows()[position].index, &why) && failure.empty()) failure = why;
+        if (!deleteMessage(mainWindow_, index, &why) && failure.empty()) failure = why;
     }
     refresh();
     // The listing after it shows what is left; a deletion that failed still says why.
