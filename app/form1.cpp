@@ -114,6 +114,8 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     messagesItem.setText(ansi(messagesItem.text()));
     PopupMenu1.insert(std::find(PopupMenu1.begin(), PopupMenu1.end(), &SMS1) + 1, &messagesItem);
     setCaption(messagesButton, "SMS");
+    messagesItem.setVisible(false);
+    messagesButton.setVisible(false);
 
     wireHandlers();
     attachTimers();

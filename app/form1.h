@@ -308,7 +308,9 @@ public:
     void messagesClick();             // made at its first opening, then shown and listed anew
     void dropMessagesWindow();        // shutdown: its view, then the window
     std::unique_ptr<MessagesWindow> messagesWindow;
-    // Set by a program that shows windows: makes the messages window's view.
+    // A program that shows windows gives the maker of the messages window's view; until then
+    // the menu item and the button are hidden, as there would be nothing to show.
+    void setMessagesViewMaker(std::function<std::shared_ptr<void>(MessagesWindow&)> make);
     std::function<std::shared_ptr<void>(MessagesWindow&)> makeMessagesView;
     std::shared_ptr<void> messagesView; // after the window, so that it goes first
 

@@ -154,6 +154,12 @@ void TForm1::messagesClick() {
     messagesWindow->open();
 }
 
+void TForm1::setMessagesViewMaker(std::function<std::shared_ptr<void>(MessagesWindow&)> make) {
+    makeMessagesView = std::move(make);
+    messagesItem.setVisible(static_cast<bool>(makeMessagesView));
+    messagesButton.setVisible(static_cast<bool>(makeMessagesView));
+}
+
 void TForm1::dropMessagesWindow() {
     messagesView.reset();
     messagesWindow.reset();

@@ -27,9 +27,9 @@ int runWithQtViews(QApplication& app, Platform& platform, const std::function<vo
     Form1View window(form);
     TrayView tray(form);
     form.makeForm2View = [&form](TForm2& window) { return std::make_shared<Form2View>(window, form.dispatcher); };
-    form.makeMessagesView = [&form](MessagesWindow& window) {
+    form.setMessagesViewMaker([&form](MessagesWindow& window) {
         return std::make_shared<MessagesView>(window, form.dispatcher);
-    };
+    });
     exitAfterFirstPaintWhenAsked(app, [&platform] { platform.loop.quit(); });
     return RunKorvelin(form, [&] {
         if (atLoopStart) QTimer::singleShot(0, &app, [&] { atLoopStart(form); });

@@ -63,9 +63,9 @@ struct MessagesWindowGui : ::testing::Test {
         stick.addSmsAt(2, "+79161234567", "24/03/18,08:00:00+12", "Старое", true);
         stick.addSmsAt(5, "Beeline", "24/03/20,09:30:00+12", "Новое, \"в кавычках\"\r\nOK", false);
         stick.addSmsAt(9, "+79035556677", "24/03/19,12:00:00+12", "Среднее", false);
-        form.makeMessagesView = [this](MessagesWindow& window) {
+        form.setMessagesViewMaker([this](MessagesWindow& window) {
             return std::make_shared<MessagesView>(window, form.dispatcher);
-        };
+        });
         // The session as START leaves it: the port open and STOP shown.
         form.ComPort.SetPort("COM3");
         form.ComPort.Open();
@@ -104,7 +104,7 @@ struct MessagesWindowGui : ::testing::Test {
 TEST_F(MessagesWindowGui, ListsReadsDeletesAfterTheQuestionAndCopies) {
     EXPECT_FALSE(form.messagesWindow); // nothing made until it is first opened
     auto* open = child<QPushButton>(view, "messagesButton");
-    ASSERT_TRUE(open);
+    ASSERT_TRUE(open && open->isVisibleTo(&view));
     open->click();
     ASSERT_TRUE(form.messagesView);
     ASSERT_TRUE(waitFor([&] { return messages().isVisible(); }, kBoundMs));
