@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include <algorithm>
+
 #include "app/text.h"
 #include "modem/signal_notice.h"
 
@@ -57,6 +59,9 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
     Edit2.setEnabled(false);
     Edit2.hint = ansi("Пример: *100#");
     Edit2.setHintShown(false); // until the mouse first moves over the field
+    setCaption(ussdCancel, "Отмена");
+    setCaption(smsNotify, "Уведомлять о новых SMS");
+    ussdCancel.setVisible(false);
     setCaption(Button5, "Принять APN");
     for (const char* apn : kPresetApns) AdvComboBox1.items.push_back(apn);
 
@@ -105,6 +110,13 @@ TForm1::TForm1(Platform& p) : platform(p), ComPort(p.serial) {
                   &SMS1, &N7, &N16, &N3, &N2, &N13, &Exit1};
     N20.setVisible(false);
     for (MenuItem* m : {&N5, &N6, &N11, &N12, &N10, &N8, &N9}) m->setEnabled(false);
+
+    // The messages window, after "SMS" in the tray menu and beside START on the window.
+    messagesItem.setText(ansi(messagesItem.text()));
+    PopupMenu1.insert(std::find(PopupMenu1.begin(), PopupMenu1.end(), &SMS1) + 1, &messagesItem);
+    setCaption(messagesButton, "SMS");
+    messagesItem.setVisible(false);
+    messagesButton.setVisible(false);
 
     wireHandlers();
     wireHistory();
@@ -159,6 +171,11 @@ void TForm1::wireHandlers() {
     Edit6.onKeyPress = [this](char key) { return Edit6KeyPress(key); };
     Edit2.onKeyPress = [this](char key) { return Edit2KeyPress(key); };
     Edit2.onMouseMove = [this] { Edit2MouseMove(); };
+    ussdCancel.onClick = [this] { ussdCancelClick(); };
+    smsNotify.onClick = [this] { smsNotifyClick(); };
+    newSmsTimer.onTimer = [this] { newSmsTimerTimer(); };
+    messagesItem.onClick = [this] { messagesClick(); };
+    messagesButton.onClick = [this] { messagesClick(); };
 
     ComPort.OnRxChar = [this](int count) { dispatcher.run([this, count] { ComPortRxChar(count); }); };
     ComPort.OnWriteText = [this] { Memo1.setText(""); };
@@ -178,6 +195,7 @@ void TForm1::wireHandlers() {
 
 void TForm1::attachTimers() {
     for (Timer* t : timers()) t->attach(platform.loop, dispatcher);
+    newSmsTimer.attach(platform.loop, dispatcher);
 }
 
 std::vector<Timer*> TForm1::timers() {
@@ -194,7 +212,8 @@ std::vector<Control*> TForm1::controls() {
             &sTrackBar1, &lbl5, &mmo1, &lbl2, &lbl3, &lbl4, &Memo1, &Memo2, &Memo3, &Label4, &lbl6,
             &Image3, &Image4, &Image6, &Image7, &Image8, &Image9, &Image10, &Image11,
             &planPage, &planAllowanceLabel, &planAllowanceEdit, &planRenewalLabel, &planRenewalEdit,
-            &planHangUpCheck, &planHangUpLabel, &dayLineCheck, &dayLineLabel, &statisticsButton};
+            &planHangUpCheck, &planHangUpLabel, &dayLineCheck, &dayLineLabel, &statisticsButton,
+            &messagesButton};
 }
 
 // The receive event: the chunk just read is added to the reply buffer, which holds all that
@@ -204,6 +223,8 @@ void TForm1::ComPortRxChar(int count) {
     const std::string chunk = ComPort.ReadText(count);
     ussdReply.add(chunk);
     smsReply.add(chunk);
+    messagesReply.add(chunk);
+    NoticeNewMessages(chunk);
     std::string buffer = Memo1.text() + chunk;
     takeSignalNotices(*this, buffer, buffer.size() - chunk.size());
     if (buffer.size() > ReplyCollector::kLimit) buffer.erase(0, buffer.size() - ReplyCollector::kLimit);

@@ -11,6 +11,7 @@
 
 #include "app/controls.h"
 #include "app/dispatch.h"
+#include "app/messages_window.h"
 #include "app/settings_store.h"
 #include "app/timer.h"
 #include "history/data_plan.h"
@@ -275,6 +276,16 @@ public:
     int ussdTicks = 0;                // answer-poll ticks since the request
     int ussdReleasedTick = -1;        // the tick that first saw the network release the dialogue
 
+    // --- USSD menus: the network's +CUSD: 1 waits for a reply typed into Edit2 ---
+    Button ussdCancel{"ussdCancel"};  // "Отмена": ends the menu; shown while one is open
+    void ussdCancelClick();
+    void OpenUssdMenu();              // an answer waits for a reply: Edit2 takes it
+    void EndUssdMenu();               // Edit2 gets its code back
+    void WatchUssdMenu();             // Timer3's tick while a menu waits for the user
+    bool ussdMenuOpen = false;
+    bool ussdWatching = false;        // Timer3 runs only to see the network end the menu
+    std::string ussdCodeBefore;       // Edit2's text when the menu opened
+
     // --- SMS ---
     void N11Click();
     void N12Click();
@@ -282,6 +293,31 @@ public:
     bool ReadOneSms(int index, int number, int count);
     ReplyCollector smsReply;          // the storage reply, then each message's reply
     bool smsReading = false;          // true while the messages are asked for one by one
+
+    // --- messages window: listing, deleting, sending ---
+    ReplyCollector messagesReply;     // what came since the window's last command
+
+    // --- new-message notices: +CMTI, asked for by AT+CNMI at START when the box is ticked ---
+    CheckBox smsNotify{"smsNotify"};  // "Уведомлять о новых SMS"
+    void smsNotifyClick();
+    Timer newSmsTimer{"newSmsTimer", 200, false}; // reads the messages the stick announced
+    void newSmsTimerTimer();
+    void NoticeNewMessages(std::string_view chunk); // every chunk read: finds +CMTI lines
+    std::string newSmsLine;           // the line still coming
+    std::vector<int> newSmsIndexes;   // announced, not yet shown
+
+    // --- messages window: "Сообщения" in the tray menu and on the main window ---
+    MenuItem messagesItem{"messagesItem", "Сообщения"};
+    // Beside the right lamp, where the frame leaves room for a short caption only: "SMS".
+    Button messagesButton{"messagesButton", {204, 101, 41, 23}};
+    void messagesClick();             // made at its first opening, then shown and listed anew
+    void dropMessagesWindow();        // shutdown: its view, then the window
+    std::unique_ptr<MessagesWindow> messagesWindow;
+    // A program that shows windows gives the maker of the messages window's view; until then
+    // the menu item and the button are hidden, as there would be nothing to show.
+    void setMessagesViewMaker(std::function<std::shared_ptr<void>(MessagesWindow&)> make);
+    std::function<std::shared_ptr<void>(MessagesWindow&)> makeMessagesView;
+    std::shared_ptr<void> messagesView; // after the window, so that it goes first
 
     // --- dial-up connection, traffic, schedule ---
     void Button5Click();

@@ -36,6 +36,7 @@ int RunKorvelin(TForm1& form, const std::function<void()>& runMessageLoop) {
     form.exiting = true; // the loop may also have ended without "Выход"
     traceStep(form, "DestroyForm2");
     form.dispatcher.run([&form] { form.DestroyForm2(); });
+    form.dispatcher.run([&form] { form.dropMessagesWindow(); });
     form.dispatcher.run([&form] { form.FormDestroy(); });
     return 0;
 }

@@ -80,6 +80,7 @@ void TForm1::ApplyStoredSettings() {
         CheckBox2.setChecked(store.readFlag("AutoOff"));
         restoreSchedule();
         N15.setChecked(store.readFlag("Traffic"));
+        smsNotify.setChecked(store.readFlag("SmsNotify"));
         if (Edit5.text().empty()) Edit5.setText("3");
         applyStoredPlan();
     });
@@ -95,7 +96,8 @@ void TForm1::SaveSettings() {
         };
         save("Balans", Edit7);
         save("COM", Edit8);
-        save("USSD", Edit2);
+        // An operator's menu open at the exit holds a reply in the field, not the stored code.
+        store.writeText(kSettingsSection, "USSD", ussdMenuOpen ? ussdCodeBefore : Edit2.text());
         save("APN", AdvComboBox1);
         save("Login", Edit3);
         if (!passwordUnread_) store.writePassword(Edit4.text()); // an unread one is unchanged

@@ -6,6 +6,7 @@
 #include "modem/dialect.h"
 #include "modem/network_mode.h"
 #include "modem/signal_notice.h"
+#include "modem/sms_notice.h"
 
 namespace korvelin {
 namespace {
@@ -100,7 +101,7 @@ void TForm1::Button1Click() {
     bool answered = false;
     const Dialect& spoken = dialectOf(*this);
     endingSessionOnPortFailure(*this, [this, &answered, &spoken] {
-        ComPort.WriteText(startLine(spoken, applyNetworkMode(*this, settingsStore().readNetworkMode())));
+        ComPort.WriteText(withNewMessageNotice(*this, startLine(spoken, applyNetworkMode(*this, settingsStore().readNetworkMode()))));
         DelayWithMessages(platform.loop, 10000);
         answered = QuerySignal();
         if (!answered) return;

@@ -68,14 +68,6 @@ bool isPduHeader(std::string_view header) {
     return at != std::string_view::npos && header[at] >= '0' && header[at] <= '9';
 }
 
-// Senders of up to 12 characters are numbers and short codes as they came ("0420" is no
-// letter); a longer one is decoded only when it is UCS-2 hex.
-std::string shownSender(const SmsReply& reply) {
-    if (reply.decoded || reply.sender.size() <= 12) return reply.sender;
-    const std::string decoded = decodeIfUcs2(reply.sender);
-    return decoded.empty() ? reply.sender : decoded;
-}
-
 // A stick may put an unsolicited line, framed "\r\n<line>\r\n", between the header and the
 // text or between the text and the result: it is taken out with its framing. A line inside
 // the text stays, whatever it looks like: it is part of the message.
@@ -165,6 +157,14 @@ void endReading(TForm1& f) {
 }
 
 } // namespace
+
+// Senders of up to 12 characters are numbers and short codes as they came ("0420" is no
+// letter); a longer one is decoded only when it is UCS-2 hex.
+std::string shownSender(const SmsReply& reply) {
+    if (reply.decoded || reply.sender.size() <= 12) return reply.sender;
+    const std::string decoded = decodeIfUcs2(reply.sender);
+    return decoded.empty() ? reply.sender : decoded;
+}
 
 std::string TextBefore(std::string_view text, std::string_view delimiter) {
     const std::int64_t d = pos(delimiter, text);

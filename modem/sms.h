@@ -32,6 +32,8 @@ struct SmsReply {
     // The reply was a PDU (the stick in PDU mode): sender and text are decoded already.
     bool decoded = false;
 };
+// The sender as it is shown: decoded when it came as UCS-2 hex.
+std::string shownSender(const SmsReply& reply);
 // The reply to "AT+CMGR=<index>" among what was received since it was written: only a
 // complete reply (up to its OK or error) that holds a +CMGR header counts. With the echo on,
 // only what follows the command's own echo is looked at, so a late reply to the previous

@@ -19,6 +19,8 @@ constexpr const char* kWait = "Ждите...";
 constexpr const char* kUssdMalformed = "USSD-запрос: только цифры, * и # !";
 constexpr const char* kUssdFailed = "USSD-запрос не выполнен !";
 constexpr const char* kUssdUnanswered = "Нет ответа на USSD-запрос !";
+constexpr const char* kUssdReplyWanted = "Ответ наберите в поле USSD и нажмите «USSD-запрос»";
+constexpr const char* kUssdMenuEnded = "Сеанс USSD завершён сетью";
 
 // Networks answer within seconds; one that has not answered in a minute will not, and the
 // poll would otherwise go on for as long as the program runs.
@@ -46,7 +48,7 @@ bool inMessageScripts(std::uint32_t cp) {
     return false;
 }
 
-void sendRequest(TForm1& f, const std::string& code, bool fromMenu) {
+void sendRequest(TForm1& f, const std::string& command, bool fromMenu) {
     f.Timer4.setEnabled(false);
     f.Memo1.setText("");
     f.ussdReply.start();
@@ -56,13 +58,16 @@ void sendRequest(TForm1& f, const std::string& code, bool fromMenu) {
     if (fromMenu) f.N11.setEnabled(false);
     setEnabled({&f.Button2, &f.Edit2}, false);
     f.ShowTrayBalloon("", ansi(kWait));
-    writeInSession(f, "AT+CUSD=1," + code + ",15\r\n");
+    writeInSession(f, command + "\r\n");
     f.Timer3.setEnabled(true);
 }
+
+std::string requestOf(const std::string& code) { return "AT+CUSD=1," + code + ",15"; }
 
 void endPoll(TForm1& f) {
     f.Timer3.setEnabled(false);
     f.ussdReply.stop();
+    f.ussdWatching = false;
 }
 
 } // namespace
@@ -204,8 +209,9 @@ std::optional<CusdLine> readCusd(std::string_view s, std::size_t at) {
     return line;
 }
 
-// The network released the dialogue (27.007 result code 2).
+// The network released the dialogue (27.007 result code 2), or waits for a reply (1).
 constexpr int kCusdReleased = 2;
+constexpr int kCusdFurtherAction = 1;
 
 } // namespace
 
@@ -253,6 +259,7 @@ UssdAnswer findUssdAnswer(std::string_view received) {
         }
         if (!cusd->hasText) return answer;
         answer.kind = UssdAnswer::Kind::Text;
+        answer.furtherAction = cusd->code == kCusdFurtherAction;
         return answer;
     }
     if (released) return *released;
@@ -267,20 +274,37 @@ void TForm1::Button2Click() {
         ShowTrayBalloon("", ansi(kUssdMalformed));
         return;
     }
-    sendRequest(*this, Edit2.text(), false);
+    // Inside an operator's menu the field holds the reply, sent within the dialogue.
+    if (ussdMenuOpen) {
+        endPoll(*this);
+        sendRequest(*this, "AT+CUSD=1,\"" + Edit2.text() + "\",15", false);
+        return;
+    }
+    sendRequest(*this, requestOf(Edit2.text()), false);
 }
 
-// "Баланс" → "*100#".
-void TForm1::N5Click() { sendRequest(*this, "*100#", true); }
+// "Баланс" → "*100#". A balance asked for inside a menu starts a dialogue of its own.
+void TForm1::N5Click() {
+    ussdCancelClick();
+    sendRequest(*this, requestOf("*100#"), true);
+}
 
 // "Баланс" → "*102#".
-void TForm1::N6Click() { sendRequest(*this, "*102#", true); }
+void TForm1::N6Click() {
+    ussdCancelClick();
+    sendRequest(*this, requestOf("*102#"), true);
+}
 
 // The answer poll, every 500 ms after a request: shows the answer once it has come, and
 // gives the controls and the signal poll back, which the request took away.
 void TForm1::Timer3Timer() {
     if (!sessionRunning(*this)) {
         endPoll(*this); // STOP ended the session: nobody waits for the answer any more
+        EndUssdMenu();
+        return;
+    }
+    if (ussdWatching) {
+        WatchUssdMenu();
         return;
     }
     const UssdAnswer answer = findUssdAnswer(ussdReply.text());
@@ -292,19 +316,64 @@ void TForm1::Timer3Timer() {
         Memo2.setText(answer.raw);
         Memo3.setText(answer.text);
         endPoll(*this);
-        ShowTrayBalloon("", Memo3.text().empty() ? Memo2.text() : Memo3.text());
+        const std::string shown = Memo3.text().empty() ? Memo2.text() : Memo3.text();
+        if (answer.furtherAction) {
+            ShowTrayBalloon("", shown + "\r" + ansi(kUssdReplyWanted));
+            OpenUssdMenu();
+        } else {
+            ShowTrayBalloon("", shown);
+            EndUssdMenu();
+        }
     } else if (answer.kind == UssdAnswer::Kind::NoText || releaseStands) {
         endPoll(*this);
-        ShowTrayBalloon("", ansi(kUssdFailed));
+        ShowTrayBalloon("", ansi(ussdMenuOpen && releaseStands ? kUssdMenuEnded : kUssdFailed));
+        EndUssdMenu();
     } else if (ussdTicks >= kUssdPollTicks) {
         endPoll(*this);
         ShowTrayBalloon("", ansi(kUssdUnanswered));
+        EndUssdMenu();
     }
     setEnabled({&N5, &N6, &Button2, &Edit2}, true);
     // A running SMS reading keeps its menu items and the signal poll to itself.
     if (smsReading) return;
     N11.setEnabled(true);
     Timer4.setEnabled(true);
+}
+
+// An answer that waits for a reply: the field is emptied for it (its code kept for the menu's
+// end) and Timer3 goes on, only to see the network end the menu.
+void TForm1::OpenUssdMenu() {
+    if (!ussdMenuOpen) ussdCodeBefore = Edit2.text();
+    ussdMenuOpen = true;
+    Edit2.setText("");
+    ussdCancel.setVisible(true);
+    ussdReply.start();
+    ussdWatching = true;
+    Timer3.setEnabled(true);
+}
+
+void TForm1::EndUssdMenu() {
+    if (!ussdMenuOpen) return;
+    ussdMenuOpen = false;
+    Edit2.setText(ussdCodeBefore);
+    ussdCancel.setVisible(false);
+}
+
+// The network ends a menu nobody answers after a while ("+CUSD: 2"), perhaps with a text.
+void TForm1::WatchUssdMenu() {
+    const UssdAnswer answer = findUssdAnswer(ussdReply.text());
+    if (answer.kind != UssdAnswer::Kind::Released) return;
+    endPoll(*this);
+    ShowTrayBalloon("", answer.text.empty() ? ansi(kUssdMenuEnded) : answer.text);
+    EndUssdMenu();
+}
+
+// "Отмена": ends the operator's menu.
+void TForm1::ussdCancelClick() {
+    if (!ussdMenuOpen) return;
+    endPoll(*this);
+    EndUssdMenu();
+    writeInSession(*this, "AT+CUSD=2\r\n");
 }
 
 // Enter sends the request as the button does and adds nothing to the field.

@@ -34,6 +34,7 @@ struct UssdAnswer {
     Kind kind = Kind::None;
     std::string raw;  // the text as the line carried it
     std::string text; // decoded by the line's coding scheme, in Windows-1251
+    bool furtherAction = false; // "+CUSD: 1": a menu, the network waits for a reply
 };
 // Only a +CUSD line at the start of a line is an answer: a double quote elsewhere in the
 // buffer, or a message text inside a +CMGR reply that reads like one, is not. The quoted text

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/qt/form1_view.h"
 #include "platform/qt/form2_view.h"
+#include "platform/qt/messages_view.h"
 #include "platform/qt/pictures.h"
 #include "platform/qt/statistics_view.h"
 #include "platform/qt/tray_view.h"
@@ -32,6 +33,9 @@ int runWithQtViews(QApplication& app, Platform& platform, const std::function<vo
         if (!statistics) statistics = std::make_unique<StatisticsView>(form);
         statistics->open();
     };
+    form.setMessagesViewMaker([&form](MessagesWindow& window) {
+        return std::make_shared<MessagesView>(window, form.dispatcher);
+    });
     exitAfterFirstPaintWhenAsked(app, [&platform] { platform.loop.quit(); });
     return RunKorvelin(form, [&] {
         if (atLoopStart) QTimer::singleShot(0, &app, [&] { atLoopStart(form); });

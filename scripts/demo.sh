@@ -5,11 +5,11 @@
 # With a display the demo simply runs there. Without one it runs on a virtual display (Xvfb)
 # with a tray host (trayer), is walked through its states with xdotool, and the screenshots
 # land in build/demo/: the window compact and expanded on each of the nine pages, the open tray
-# menu, a balloon, the window after START, the traffic window shown, counting, dragged,
-# translucent and back in place after a restart, a USSD answer and an SMS in their balloons, and
-# a stick plugged in after start-up found and started (hotplug-*.png), and the statistics
-# window over twelve seeded days of history. That run keeps its settings and lock in a
-# temporary folder.
+# menu, a balloon, the window after START, the messages window and its "Написать" form filled
+# in and sent, the traffic window shown, counting, dragged, translucent and back in place after
+# a restart, a USSD answer and an SMS in their balloons, a stick plugged in after start-up found
+# and started (hotplug-*.png), and the statistics window over twelve seeded days of history.
+# That run keeps its settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --demo
@@ -119,6 +119,28 @@ sleep 17 # START takes about 13.5 s: 10 s of modem initialisation, then the four
 shot_window started
 xdotool key "alt+8"
 shot_window started-device
+
+# The messages window ("SMS" beside the right lamp): the SIM's messages, newest first, the
+# unread in bold; then the "Написать" form filled in and its message sent. Esc closes it.
+xdotool mousemove $((X + 224)) $((Y + 112)) click 1
+messages=$(timeout 20 xdotool search --sync --onlyvisible --name "^Сообщения$" | head -n1 || true)
+[ -n "$messages" ] || { echo "The messages window did not appear" >&2; exit 1; }
+sleep 1
+import -window "$messages" "$out/messages-window.png"
+eval "$(xdotool getwindowgeometry --shell "$messages")"
+xdotool mousemove $((X + 311)) $((Y + 21)) click 1
+sleep 0.4
+xdotool mousemove $((X + 285)) $((Y + 222)) click 1
+xdotool type --delay 50 "+79161234567"
+xdotool mousemove $((X + 260)) $((Y + 290)) click 1
+xdotool type --delay 50 "Привет из Korvelin"
+sleep 0.4
+import -window "$messages" "$out/messages-compose.png"
+xdotool mousemove $((X + 468)) $((Y + 357)) click 1
+sleep 2
+import -window "$messages" "$out/messages-sent.png"
+xdotool key Escape
+sleep 0.4
 
 # The traffic window: Alt+N shows it at its design place, top right; after "Подключить"
 # (Alt+G) it counts the connection's megabytes, speed, spending and balance every second.

@@ -22,6 +22,7 @@ constexpr const char* kUsage = R"(Usage: korvelin-modem-sim --port COMn [--pin N
 
 Serves a simulated ZTE-like USB 3G stick on a pseudo-terminal and names it COMn for Korvelin.
 Prints the pty's device path as its first line, then serves until SIGINT (Ctrl+C) or SIGTERM.
+SIGUSR1 makes a new SMS arrive; *222# opens an operator's menu of two levels.
 
   --port COMn    the port name: a symlink COMn -> the pty is made in the ports folder
                  $XDG_CONFIG_HOME/korvelin/ports/ (default ~/.config/korvelin/ports/) and
@@ -55,6 +56,11 @@ PtyModemServer* activeServer = nullptr;
 
 void onSignal(int) {
     if (activeServer) activeServer->stop();
+}
+
+// SIGUSR1: a new message arrives, for trying the new-message notice.
+void onMessageSignal(int) {
+    if (activeServer) activeServer->receiveMessage();
 }
 
 int usageError(const std::string& reason) {
@@ -187,6 +193,10 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction message{};
+    message.sa_handler = onMessageSignal;
+    sigemptyset(&message.sa_mask);
+    sigaction(SIGUSR1, &message, nullptr);
 
     const std::string folder = korvelin::defaultPortsFolder();
     if (!korvelin::linkPort(folder, options.port, server.slavePath(), &error)) {

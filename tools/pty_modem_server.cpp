@@ -72,7 +72,12 @@ void PtyModemServer::serve() {
         }
         if (fds[1].revents & POLLIN) {
             char command = 0;
-            if (::read(wake_[0], &command, 1) == 1 && command == 'h') closeAll();
+            const bool read = ::read(wake_[0], &command, 1) == 1;
+            if (read && command == 'r') {
+                modem_.receiveSms("+79035556677", "24/03/18,08:00:00+12", "Привет! Это новое сообщение", nowMs());
+                continue;
+            }
+            if (read && command == 'h') closeAll();
             return;
         }
         if (fds[0].revents & POLLIN) {
@@ -87,6 +92,8 @@ void PtyModemServer::serve() {
 void PtyModemServer::stop() { poke(wake_[1], 's'); }
 
 void PtyModemServer::hangUp() { poke(wake_[1], 'h'); }
+
+void PtyModemServer::receiveMessage() { poke(wake_[1], 'r'); }
 
 std::int64_t PtyModemServer::nowMs() const {
     using namespace std::chrono;

@@ -40,6 +40,9 @@ public:
     // The stick is pulled out: serve() closes the master at once (the program's next write
     // fails) and ends.
     void hangUp();
+    // A message arrives from the network (announced with +CMTI after AT+CNMI=..,1); safe
+    // from any thread and from a signal handler.
+    void receiveMessage();
 
 private:
     std::int64_t nowMs() const;

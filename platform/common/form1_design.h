@@ -22,6 +22,8 @@ inline constexpr PanePlace kOptionsPanePlaces[] = {
     // "USSD, APN"
     {"Button2", {8, 8, 105, 23}}, {"Edit2", {121, 9, 108, 21}}, {"Button5", {8, 40, 105, 23}},
     {"AdvComboBox1", {121, 41, 108, 21}},
+    // "USSD, APN": the notice box, and "Отмена" of an operator's menu beside it while one is open
+    {"smsNotify", {8, 70, 166, 17}}, {"ussdCancel", {176, 67, 53, 23}},
     // "Подключение"
     {"Label5", {8, 9, 50, 16}}, {"Edit3", {60, 7, 169, 21}}, {"Label6", {8, 35, 50, 16}},
     {"Edit4", {60, 33, 169, 21}}, {"CheckBox1", {8, 62, 16, 16}}, {"Label8", {26, 62, 80, 16}},

@@ -1,5 +1,6 @@
 #include "platform/qt/form1_view.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -53,6 +54,7 @@ void Form1View::buildStatusFrames() {
     bindPicture(f.Image1, this);
     bindButton(f.Button1, this, d);
     bindButton(f.Button3, this, d);
+    bindButton(f.messagesButton, this, d);
 }
 
 void Form1View::buildOptionsPane() {
@@ -119,6 +121,12 @@ void Form1View::buildPage(int index) {
         put(bindEdit(f.Edit2, page[2], d));
         put(bindButton(f.Button5, page[2], d));
         put(bindComboBox(f.AdvComboBox1, page[2], d));
+        put(bindButton(f.ussdCancel, page[2], d));
+        {
+            auto* notify = static_cast<QCheckBox*>(bindCheckBox(f.smsNotify, page[2], d));
+            notify->setText(fromCore(f.smsNotify.text())); // its caption is its own, not a label beside it
+            put(notify);
+        }
         break;
     case 3: // "Подключение"
         put(bindLabel(f.Label5, page[3], d));

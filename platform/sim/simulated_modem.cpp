@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "app/text.h"
+
 namespace korvelin::sim {
 namespace {
 
@@ -30,6 +32,8 @@ constexpr int kCmeIncorrectPassword = 16;
 constexpr int kCmeNoNetwork = 30;
 constexpr int kCmsNotSupported = 303;
 constexpr int kCmsInvalidIndex = 321;
+constexpr int kCmsNoNetwork = 331;
+constexpr const char* kMenuCode = "*222#"; // the operator's menu
 
 std::string frame(std::string_view text) { return "\r\n" + std::string(text) + "\r\n"; }
 
@@ -59,6 +63,23 @@ std::string ucs2Hex(std::string_view utf8) {
         cp -= 0x10000;
         put(0xD800 + (cp >> 10));
         put(0xDC00 + (cp & 0x3FF));
+    }
+    return out;
+}
+
+// UCS-2 hex (as a host sends a number or text with the character set UCS2) to UTF-8; the
+// text as it came when it is no such hex.
+std::string utf8OfUcs2Hex(std::string_view hex) {
+    if (hex.size() % 4 != 0) return std::string(hex);
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 4) {
+        char32_t cp = 0;
+        for (char c : hex.substr(i, 4)) {
+            const int digit = hexDigitValue(c);
+            if (digit < 0) return std::string(hex);
+            cp = cp * 16 + static_cast<char32_t>(digit);
+        }
+        appendUtf8(out, cp);
     }
     return out;
 }
@@ -225,7 +246,8 @@ struct SimulatedModem::Impl {
     std::map<std::string, std::string> ussdAnswers;
     int ussdDelay = 2000;
     UssdCoding ussdCoding = UssdCoding::Ucs2;
-    bool textMode = true; // AT+CMGF=1; a Huawei starts in PDU mode
+    bool textMode = true;  // AT+CMGF=1; a Huawei starts in PDU mode
+    std::string menuLevel; // the menu a dialogue is in; empty when none is open
 
     // --- the SIM ---
     SimState sim = SimState::Ready;
@@ -235,6 +257,18 @@ struct SimulatedModem::Impl {
     int pinLeft = kPinAttempts;
     int pukLeft = kPukAttempts;
     std::map<int, Sms> sms; // by SIM index
+
+    // --- sending ---
+    std::string charset = "IRA";
+    std::string textParams = "17,167,0,0";
+    bool composing = false;     // between AT+CMGS's prompt and the text's Ctrl+Z or ESC
+    std::string composeTo;
+    std::string composed;
+    int promptDelay = 0;        // ms from AT+CMGS to its prompt; below 0 never
+    int sendFailure = 0;        // +CMS ERROR given for a text sent; 0 sends it
+    bool announceNew = false;   // AT+CNMI's <mt> is 1: +CMTI for each message stored
+    int nextReference = 1;
+    std::vector<SentSms> sent;
 
     using Handler = Outcome (Impl::*)(const Command&);
     struct Entry {
@@ -267,6 +301,11 @@ struct SimulatedModem::Impl {
             {"+CPMS", {&Impl::messageStorage, true}},
             {"+CMGR", {&Impl::readMessage, true}},
             {"+CMGD", {&Impl::deleteMessage, true}},
+            {"+CMGL", {&Impl::listMessages, true}},
+            {"+CMGS", {&Impl::sendMessage, true}},
+            {"+CSCS", {&Impl::characterSet, false}},
+            {"+CNMI", {&Impl::newMessageIndications, false}},
+            {"+CSMP", {&Impl::textParameters, false}},
             {"+CUSD", {&Impl::ussd, true}},
             {"+COPS", {&Impl::operatorSelection, false}},
             {"+CFUN", {&Impl::functionality, false}},
@@ -302,6 +341,12 @@ struct SimulatedModem::Impl {
         if (upper(command.substr(0, 2)) == "AT") {
             const auto reply = execute(std::string_view(command).substr(2), later);
             if (!reply) later.clear();
+            if (composing) {
+                // The prompt in place of the result; a stick that never gives it leaves the
+                // host waiting, still taking the text.
+                if (promptDelay >= 0) queue(std::max(now + latency, lastReplyDue) + promptDelay, out + "\r\n> ");
+                return;
+            }
             out += reply.value_or("");
         }
         send(std::move(out), later, now);
@@ -747,18 +792,128 @@ struct SimulatedModem::Impl {
         return ok();
     }
 
+    // The operator's menu of two levels behind *222#: each reply chooses by its number; a
+    // choice that leads to no further menu ends the dialogue with its text.
+    struct MenuStep {
+        std::string text;
+        bool more; // the network waits for another reply
+    };
+    std::optional<MenuStep> menuStep(const std::string& input) {
+        if (menuLevel.empty()) {
+            if (input != kMenuCode) return std::nullopt;
+            menuLevel = "top";
+            return MenuStep{"1 Баланс\n2 Тарифы", true};
+        }
+        const std::string level = menuLevel;
+        menuLevel.clear();
+        if (level == "top" && input == "1") return MenuStep{ussdAnswers["*100#"], false};
+        if (level == "top" && input == "2") {
+            menuLevel = "tariffs";
+            return MenuStep{"1 Простой\n2 Безлимит", true};
+        }
+        if (level == "tariffs" && (input == "1" || input == "2"))
+            return MenuStep{std::string("Тариф «") + (input == "1" ? "Простой" : "Безлимит") + "» подключён", false};
+        return MenuStep{"Неверный выбор", false};
+    }
+
+    // AT+CMGL="ALL" (or another status): every stored message in index order, each read
+    // unread one marked read, as a listing in text mode does.
+    Outcome listMessages(const Command& c) {
+        if (c.form != Form::Set || c.args.size() != 1) return error();
+        const std::string status = upper(c.args[0]);
+        Outcome outcome;
+        for (auto& [index, message] : sms) {
+            const char* stat = message.read ? "REC READ" : "REC UNREAD";
+            if (status != "ALL" && status != stat) continue;
+            outcome.info.push_back("+CMGL: " + std::to_string(index) + ",\"" + stat + "\",\"" + smsField(message.sender) +
+                                   "\",,\"" + message.timestamp + "\"\r\n" + smsField(message.body));
+            message.read = true;
+        }
+        return outcome;
+    }
+
+    // AT+CMGS="<number>": the prompt; the text that follows is taken by compose().
+    Outcome sendMessage(const Command& c) {
+        if (c.form != Form::Set || c.args.size() != 1 || c.args[0].empty()) return error();
+        if (!registered()) return cms(kCmsNoNetwork);
+        composing = true;
+        composeTo = c.args[0];
+        composed.clear();
+        return ok();
+    }
+
+    // AT+CNMI=<mode>,<mt>,...: only <mt> 1 (store, then announce the index) is told apart.
+    Outcome newMessageIndications(const Command& c) {
+        if (c.form == Form::Query) return info(std::string("+CNMI: 2,") + (announceNew ? "1" : "0") + ",0,0,0");
+        if (c.form != Form::Set || c.args.empty() || c.args.size() > 5) return error();
+        for (const std::string& a : c.args)
+            if (!number(a)) return error();
+        announceNew = c.args.size() > 1 && c.args[1] == "1";
+        return ok();
+    }
+
+    Outcome characterSet(const Command& c) {
+        if (c.form == Form::Query) return info("+CSCS: \"" + charset + "\"");
+        if (c.form != Form::Set || c.args.size() != 1) return error();
+        const std::string name = upper(c.args[0]);
+        if (name != "IRA" && name != "GSM" && name != "UCS2") return error();
+        charset = name;
+        return ok();
+    }
+
+    Outcome textParameters(const Command& c) {
+        if (c.form == Form::Query) return info("+CSMP: " + textParams);
+        if (c.form != Form::Set || c.args.size() != 4) return error();
+        for (const std::string& a : c.args)
+            if (!number(a)) return error();
+        textParams = c.args[0] + "," + c.args[1] + "," + c.args[2] + "," + c.args[3];
+        return ok();
+    }
+
+    // A byte of the text after the prompt: Ctrl+Z sends it, ESC drops it, CR asks for more.
+    void compose(char c, std::int64_t now) {
+        if (c == 0x1B) {
+            composing = false;
+            send(frame("OK"), {}, now);
+            return;
+        }
+        if (c != 0x1A) {
+            composed += c;
+            if (echo) queue(now, c == '\r' ? std::string("\r\n> ") : std::string(1, c));
+            return;
+        }
+        composing = false;
+        const bool ucs2 = charset == "UCS2";
+        if (sendFailure != 0) {
+            send(std::string(echo ? "\x1A" : "") + frame("+CMS ERROR: " + std::to_string(sendFailure)), {}, now);
+            return;
+        }
+        sent.push_back({ucs2 ? utf8OfUcs2Hex(composeTo) : composeTo, ucs2 ? utf8OfUcs2Hex(composed) : composed,
+                        ucs2 ? 8 : 0});
+        const int reference = nextReference++;
+        send(std::string(echo ? "\x1A" : "") + frame("+CMGS: " + std::to_string(reference)) + frame("OK"), {}, now);
+    }
+
     // AT+CUSD=1,<code>,15: OK at once, the network's answer later as an unsolicited line.
     Outcome ussd(const Command& c) {
         if (c.form == Form::Query) return info("+CUSD: 1");
         if (c.form != Form::Set || c.args.empty()) return error();
-        if (c.args[0] == "2") return ok(); // ends a session
+        if (c.args[0] == "2") { // ends a session
+            menuLevel.clear();
+            return ok();
+        }
         if (c.args[0] != "0" && c.args[0] != "1") return error();
         if (c.args.size() < 2) return ok(); // only the presentation setting
         if (c.args[1].empty()) return error();
         if (!registered()) return cme(kCmeNoNetwork);
+        Outcome outcome;
+        if (const std::optional<MenuStep> step = menuStep(c.args[1])) {
+            outcome.later.emplace_back(ussdDelay, "+CUSD: " + std::string(step->more ? "1" : "0") + "," +
+                                                      ussdField(step->text));
+            return outcome;
+        }
         const auto it = ussdAnswers.find(c.args[1]);
         const std::string answer = it != ussdAnswers.end() ? it->second : "Неизвестный запрос";
-        Outcome outcome;
         outcome.later.emplace_back(ussdDelay, "+CUSD: 0," + ussdField(answer));
         return outcome;
     }
@@ -779,6 +934,10 @@ SimulatedModem::SimulatedModem() : impl_(std::make_shared<Impl>()) {}
 void SimulatedModem::receive(std::string_view bytes, std::int64_t nowMs) {
     if (!impl_->plugged) return;
     for (char c : bytes) {
+        if (impl_->composing) {
+            impl_->compose(c, nowMs);
+            continue;
+        }
         // Hosts end a line with CR LF; the LF is left over in front of the next line.
         if (c == '\n') continue;
         if (c != '\r') {
@@ -852,6 +1011,25 @@ void SimulatedModem::addSmsAt(int index, std::string sender, std::string timesta
 }
 
 void SimulatedModem::clearSms() { impl_->sms.clear(); }
+bool SimulatedModem::receiveSms(std::string sender, std::string timestamp, std::string utf8Body, std::int64_t nowMs) {
+    for (int index = 0; index < kSmsCapacity; ++index) {
+        if (impl_->sms.count(index)) continue;
+        impl_->sms[index] = {std::move(sender), std::move(timestamp), std::move(utf8Body), false};
+        if (impl_->announceNew && impl_->plugged) impl_->queue(nowMs, frame("+CMTI: \"SM\"," + std::to_string(index)));
+        return true;
+    }
+    return false;
+}
+
+void SimulatedModem::endUssdMenu(std::int64_t atMs) {
+    impl_->menuLevel.clear();
+    impl_->queue(atMs, frame("+CUSD: 2"));
+}
+void SimulatedModem::setPromptDelay(int ms) { impl_->promptDelay = ms; }
+void SimulatedModem::setSendFailure(int cmsError) { impl_->sendFailure = cmsError; }
+const std::vector<SimulatedModem::SentSms>& SimulatedModem::sentSms() const { return impl_->sent; }
+std::string SimulatedModem::characterSet() const { return impl_->charset; }
+std::string SimulatedModem::textModeParameters() const { return impl_->textParams; }
 SimulatedModem::SimState SimulatedModem::simState() const { return impl_->sim; }
 bool SimulatedModem::pinLock() const { return impl_->pinLock; }
 int SimulatedModem::pinAttemptsLeft() const { return impl_->pinLeft; }
@@ -897,6 +1075,7 @@ void SimulatedModem::setUnanswered(std::string commandName, bool on) {
 
 void SimulatedModem::unplug() {
     impl_->plugged = false;
+    impl_->composing = false;
     impl_->outbox.clear();
     impl_->line.clear();
 }

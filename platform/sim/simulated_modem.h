@@ -62,11 +62,29 @@ public:
     void setEcho(bool on);
     void setUssdAnswer(std::string code, std::string utf8Text);
     void setUssdDelay(int ms);                    // from the OK of AT+CUSD to its +CUSD line
+    // *222# opens an operator's menu of two levels (+CUSD: 1), answered by AT+CUSD=1,"<n>";
+    // the network ends it with "+CUSD: 2" at atMs, as one that waited too long does.
+    void endUssdMenu(std::int64_t atMs);
     void addSms(std::string sender, std::string timestamp, std::string utf8Body, bool read);
     // A message in the slot `index` (0 to 19), as another program or a stick that numbers
     // from 1 leaves them, with gaps between.
     void addSmsAt(int index, std::string sender, std::string timestamp, std::string utf8Body, bool read);
     void clearSms();
+    // A message arrives from the network: stored in the first free slot and, after
+    // AT+CNMI=<mode>,1, announced with +CMTI at nowMs. False when the SIM is full.
+    bool receiveSms(std::string sender, std::string timestamp, std::string utf8Body, std::int64_t nowMs);
+    // Sending: AT+CMGS prompts "> " and takes the text up to Ctrl+Z (sent) or ESC (dropped);
+    // with AT+CSCS="UCS2" number and text come as UCS-2 hex and are kept decoded.
+    struct SentSms {
+        std::string number; // UTF-8
+        std::string text;   // UTF-8
+        int coding;         // 0 the GSM alphabet, 8 UCS-2
+    };
+    const std::vector<SentSms>& sentSms() const;
+    void setPromptDelay(int ms);                  // from AT+CMGS to its prompt; below 0 never
+    void setSendFailure(int cmsError);            // a text sent gets this +CMS ERROR; 0 none
+    std::string characterSet() const;             // AT+CSCS's value
+    std::string textModeParameters() const;       // AT+CSMP's four values
     SimState simState() const;
     bool pinLock() const;
     int pinAttemptsLeft() const;

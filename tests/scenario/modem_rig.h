@@ -253,6 +253,10 @@ struct StickRig {
         return {log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end()};
     }
     std::string lastBalloon() const { return balloons.empty() ? std::string() : balloons.back(); }
+    // The balloons shown from the `from`-th on.
+    std::vector<std::string> balloonsSince(std::size_t from) const {
+        return {balloons.begin() + static_cast<std::ptrdiff_t>(std::min(from, balloons.size())), balloons.end()};
+    }
 
 private:
     int seen_ = 0;

@@ -99,8 +99,8 @@ TEST_F(Ussd, AnswersThatComeInPiecesInPlainTextWithoutTextOrNever) {
         {networkSends({{1000, "+CUSD: 2,\"Session closed\",15"}}), askBalance, "Session closed", 4600},
         // The release of the previous dialogue, then the answer.
         {networkSends({{1000, "+CUSD: 2"}, {1700, "+CUSD: 0,\"04110430043B0430043D0441\",72"}}), askBalance, "Баланс", 2100},
-        // A menu in plain text over several lines.
-        {networkSends({{1000, ansi("+CUSD: 1,\"1. Баланс\r\n2. Пакеты\",15")}}), askBalance, "1. Баланс\r\n2. Пакеты", 1600},
+        // A plain text over several lines.
+        {networkSends({{1000, ansi("+CUSD: 0,\"1. Баланс\r\n2. Пакеты\",15")}}), askBalance, "1. Баланс\r\n2. Пакеты", 1600},
         // Packed septets in hex, as a Huawei E160 gives the default alphabet. Source:
         // wdoekes/asterisk-chan-dongle issue 38 (Tele2 Russia).
         {networkSends({{1000, "+CUSD: 0,\"CF2135487D2E4131DCCD25A381E02E\",15"}}), askBalance, "OCTATOK 187.24 p.", 1600},
