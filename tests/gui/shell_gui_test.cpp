@@ -494,14 +494,16 @@ TEST_F(GuiTest, TheTrayMenuHoldsThePopupMenuInStepWithIt) {
         {"N20", "Отключить", false},      {"N15", "Трафик", true},
         {"statisticsItem", "Статистика", true},
         {"N18", "ПереРегистрация", true}, {"N4", "Баланс", true},
-        {"SMS1", "SMS", true},            {"N7", "Тип Сети", true},
+        {"SMS1", "SMS", true},
+        {"messagesItem", "Сообщения", false}, // shown by a program with a messages window
+        {"N7", "Тип Сети", true},
         {"N16", "-", true},               {"N3", "АвтоСтарт", true},
         {"N2", "Автозагрузка", true},     {"N13", "-", true},
         {"Exit1", "Выход", true},
     };
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 18);
-    for (int i = 0; i < 18; ++i) {
+    ASSERT_EQ(actions.size(), static_cast<int>(std::size(top)));
+    for (int i = 0; i < static_cast<int>(std::size(top)); ++i) {
         SCOPED_TRACE(top[i].name);
         QAction* action = actions[i];
         const bool separator = std::string(top[i].caption) == "-";

@@ -218,7 +218,9 @@ struct RealExchange {
 const RealExchange kRealExchanges[] = {
     // python-gsmmodem, test/test_modem.py (TestUssd): answers in the default alphabet.
     {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 0,\"Available Balance: R 96.45 .\",15\r\n", "Available Balance: R 96.45 ."},
-    {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 1,\"Hallo daar\",15\r\n", "Hallo daar"},
+    // Code 1: the network waits for a reply, which the balloon asks for.
+    {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 1,\"Hallo daar\",15\r\n",
+     "Hallo daar\rОтвет наберите в поле USSD и нажмите «USSD-запрос»"},
     {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 2,\"Totsiens\",15\r\n", "Totsiens"},
     // wdoekes/asterisk-chan-dongle issue 38 (Tele2 Russia on a Huawei E160): packed septets.
     {"AT+CUSD=1,*100#,15", "\r\nOK\r\n\r\n+CUSD: 0,\"CF2135487D2E4131DCCD25A381E02E\",15\r\n", "OCTATOK 187.24 p."},

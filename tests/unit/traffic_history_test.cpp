@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "history/calendar.h"
 #include "app/text.h"
 #include "history/data_plan.h"
@@ -184,7 +186,7 @@ TEST(PlanWarnings, EachLevelIsToldOncePerPeriodAndAcrossARestart) {
         w.restore(bad);
         EXPECT_EQ(w.text(), "") << bad;
     }
-    EXPECT_EQ(PlanWarnings().check(DataPlan{0, 1, true}, 100, 1u << 40), 0); // no allowance, no warnings
+    EXPECT_EQ(PlanWarnings().check(DataPlan{0, 1, true}, 100, std::uint64_t{1} << 40), 0); // no allowance, no warnings
 }
 
 } // namespace
