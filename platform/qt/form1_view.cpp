@@ -61,7 +61,7 @@ void Form1View::buildOptionsPane() {
     TForm1& f = form_;
     pages_ = new QTabWidget(this);
     bindCommon(f.sPageControl1, pages_);
-    // Nine tabs are far wider than the pane: one row of tight tabs that scrolls with arrow
+    // Ten tabs are far wider than the pane: one row of tight tabs that scrolls with arrow
     // buttons, the active tab always brought into view, as a single-line page control does.
     QTabBar* tabs = pages_->tabBar();
     tabs->setUsesScrollButtons(true);

@@ -83,7 +83,7 @@ void Form1Window::buildOptionsPane() {
                                    WS_EX_CONTROLPARENT, window_));
     bindCommon(f.sPageControl1, tabs_);
 
-    // Nine tabs are far wider than the pane: one row that scrolls with arrow buttons, as a
+    // Ten tabs are far wider than the pane: one row that scrolls with arrow buttons, as a
     // single-line tab control does; the pages are children of the tab control, in its display area.
     for (std::size_t i = 0; i < f.sPageControl1.pages.size(); ++i) {
         TabSheet* sheet = f.sPageControl1.pages[i];
