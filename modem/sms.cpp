@@ -23,9 +23,6 @@ constexpr const char* kTextLabel = "Текст:  ";
 // Each message is asked for, then shown for the balloon's full time before the next.
 constexpr std::int32_t kMessageWaitMs = 500;
 constexpr std::int32_t kBalloonWaitMs = 10000;
-// A line "OK" inside a message text looks like the reply's end: the reply has ended only when
-// no byte has followed its last final line for this long.
-constexpr std::int32_t kQuietMs = 200;
 
 std::string cmgrCommand(int index) { return "AT+CMGR=" + std::to_string(index); }
 
@@ -139,7 +136,7 @@ void awaitReply(MessageLoop& loop, const ExchangeGuard& guard, const ReplyCollec
         const std::uint32_t now = loop.tickCount();
         const auto elapsed = static_cast<std::int64_t>(now - start);
         if (elapsed >= kMessageWaitMs) {
-            const bool quiet = static_cast<std::int64_t>(now - lastByte) >= kQuietMs;
+            const bool quiet = static_cast<std::int64_t>(now - lastByte) >= kSmsQuietMs;
             if (quiet && smsReplyComplete(reply.text(), index)) return;
             if (elapsed >= kMessageWaitMs + kLateReplyWaitMs) return;
         }

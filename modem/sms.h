@@ -43,4 +43,8 @@ std::optional<SmsReply> findSmsReply(std::string_view received, int index);
 // line "OK" is one too, so a reading also waits for the reply to go quiet.
 bool smsReplyComplete(std::string_view received, int index);
 
+// A line "OK" inside a message text looks like the reply's end: a reply that holds messages
+// has ended only when no byte has followed its last final line for this long.
+inline constexpr std::int32_t kSmsQuietMs = 200;
+
 } // namespace korvelin

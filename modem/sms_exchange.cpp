@@ -6,15 +6,9 @@
 #include "modem/at_channel.h"
 #include "modem/at_exchange.h"
 #include "modem/reply_collector.h"
+#include "modem/sms.h"
 
 namespace korvelin {
-namespace {
-
-// A text line "OK" inside a message looks like a reply's end: the reply has ended only when
-// no byte has followed it for this long.
-constexpr std::int32_t kQuietMs = 200;
-
-} // namespace
 
 SmsExchange::SmsExchange(TForm1& form) : f_(form) {
     if (!sessionRunning(f_)) {
@@ -67,7 +61,7 @@ std::optional<std::string> SmsExchange::await(std::int32_t waitMs, const Ended& 
     std::size_t seen = reply.text().size();
     while (!loop.quitRequested()) {
         const std::uint32_t now = loop.tickCount();
-        if (static_cast<std::int64_t>(now - lastByte) >= kQuietMs && ended(reply.text())) return reply.text();
+        if (static_cast<std::int64_t>(now - lastByte) >= kSmsQuietMs && ended(reply.text())) return reply.text();
         if (static_cast<std::int64_t>(now - start) >= waitMs + kLateReplyWaitMs) return reply.text();
         if (!f_.ComPort.Connected()) break;
         DelayWithMessages(loop, 0);
