@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <charconv>
 #include <map>
-#include <sstream>
 #include <system_error>
 #include <tuple>
 
+#include "platform/linux/files.h"
 #include "platform/linux/folder_entries.h"
 
 namespace korvelin {
@@ -67,18 +67,15 @@ const KnownInterface* lookUp(std::uint16_t vendor, std::uint16_t product, int in
     return nullptr;
 }
 
+// A sysfs attribute holding one hexadecimal number and its line end.
 std::optional<unsigned long> readHex(const fs::path& file) {
-    std::ifstream in(file);
     std::string text;
-    if (!(in >> text)) return std::nullopt;
-    try {
-        std::size_t used = 0;
-        const unsigned long value = std::stoul(text, &used, 16);
-        if (used != text.size()) return std::nullopt;
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    if (readWholeFile(file.string(), text) != FileRead::Ok) return std::nullopt;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 // The USB interface a tty belongs to: the nearest directory above the tty's device that
