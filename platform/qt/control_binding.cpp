@@ -75,9 +75,11 @@ void bindCommon(Control& control, QWidget* widget) {
     widget->setObjectName(QString::fromStdString(control.name()));
     observe(control, widget, [&control, widget] {
         widget->setEnabled(control.enabled());
-        widget->setVisible(control.visible());
+        // Placed before it is shown: a child shown unplaced is first sized to its contents,
+        // which lays out its text in the default font, loading that font for nothing.
         const Bounds& b = control.bounds();
         if (b.width > 0 && b.height > 0) widget->setGeometry(b.left, b.top, b.width, b.height);
+        widget->setVisible(control.visible());
     });
 }
 

@@ -4,10 +4,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -27,14 +27,57 @@ void put(QWidget* widget) {
 
 } // namespace
 
+// The options pane's tab bar: every tab of the width fitTabs chose, scroll arrows of the width
+// left beside them, no tear marks at the cut edges. A style of its own rather than a style
+// sheet, whose machinery would cost the start a third of a megabyte.
+class Form1View::TabsStyle : public QProxyStyle {
+public:
+    static constexpr int kMarginX = 5; // either side of the widest caption
+    static constexpr int kMarginY = 2;
+    // Until fitted, the base style's sizes.
+    void fit(int tabWidth, int arrowWidth) {
+        tabWidth_ = tabWidth;
+        arrowWidth_ = arrowWidth;
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        // Tight tabs, as a single-line page control draws them: the caption and a small margin.
+        if (type == CT_TabBarTab && tabWidth_ > 0 && widget)
+            return {tabWidth_, widget->fontMetrics().height() + 2 * kMarginY};
+        return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarScrollButtonWidth && arrowWidth_ > 0) return arrowWidth_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subElementRect(element, option, widget);
+        // No width, the outer edge kept: the bar scrolls its tabs right up to it.
+        if (element == SE_TabBarTearIndicatorLeft) rect.setRight(rect.left() - 1);
+        if (element == SE_TabBarTearIndicatorRight) rect.setLeft(rect.right() + 1);
+        return rect;
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorTabTearLeft || element == PE_IndicatorTabTearRight) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    int tabWidth_ = 0;
+    int arrowWidth_ = 0;
+};
+
 Form1View::Form1View(TForm1& form) : form_(form) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(windowIcon());
     setAutoFillBackground(true);
+    // The design font from the start: the children made below measure their texts in it, and
+    // the default font is never loaded for them.
+    setFont(designFont("Tahoma", kForm1FontPixels));
     buildStatusFrames();
     buildOptionsPane();
-    buildHiddenControls();
     applyFonts();
     bindWindow();
 }
@@ -67,6 +110,9 @@ void Form1View::buildOptionsPane() {
     tabs->setUsesScrollButtons(true);
     tabs->setElideMode(Qt::ElideNone);
     tabs->setExpanding(false);
+    tabsStyle_ = new TabsStyle;
+    tabsStyle_->setParent(tabs);
+    tabs->setStyle(tabsStyle_);
     new EventHook(tabs, [this](QEvent* event) {
         if (event->type() == QEvent::Resize) fitTabs();
         return false;
@@ -188,15 +234,6 @@ void Form1View::buildPage(int index) {
     if (appliedFontScale_ > 0) applyControlFonts(appliedFontScale_);
 }
 
-// The controls that only hold state shared by several parts of the program; never shown.
-void Form1View::buildHiddenControls() {
-    TForm1& f = form_;
-    for (Memo* memo : {&f.Memo1, &f.Memo2, &f.Memo3}) bindMemo(*memo, this);
-    for (Label* label : {&f.Label4, &f.lbl6}) bindLabel(*label, this, f.dispatcher);
-    for (Picture* picture : {&f.Image3, &f.Image4, &f.Image6, &f.Image7, &f.Image8, &f.Image9, &f.Image10, &f.Image11})
-        bindPicture(*picture, this);
-}
-
 // The window's own font, and the children's at the screen font check's scale.
 void Form1View::applyFonts() {
     const int scale = form_.fontScale;
@@ -216,41 +253,21 @@ void Form1View::fitTabs() {
     QTabBar* tabs = pages_->tabBar();
     if (tabs->width() == fittedTabBarWidth_) return;
     fittedTabBarWidth_ = tabs->width();
-    const auto style = [this](int tabWidth, int scrollerWidth) {
-        pages_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; width: %1px; }"
-                                             "QTabBar::tear { width: 0px; border: none; image: none; }"
-                                             "QTabBar::scroller { width: %2px; }")
-                                  .arg(tabWidth)
-                                  .arg(scrollerWidth));
-    };
     int widest = 0;
     const QFontMetrics metrics(tabs->font());
     for (int i = 0; i < tabs->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(tabs->tabText(i)));
-    int scroller = 0;
-    for (const QToolButton* arrow : tabs->findChildren<QToolButton*>()) scroller += arrow->sizeHint().width();
-    style(widest, scroller);
-    const int frame = tabs->tabRect(0).width() - widest; // padding and borders; lays the bar out
-    const auto arrowsLeft = [tabs] {
-        tabs->tabRect(0); // lays the bar out
-        int left = tabs->width();
-        for (const QToolButton* arrow : tabs->findChildren<QToolButton*>())
-            if (!arrow->isHidden()) left = std::min(left, arrow->x());
-        return left;
-    };
-    int room = arrowsLeft();
-    scroller = tabs->width() - room;
-    const int perView = std::max(1, room / (widest + frame));
-    int text = room / perView - frame;
-    // The arrows take what the tabs leave, so that the last tab shown ends where they begin;
-    // measured again, as the box around a tab's text need not grow one for one with it.
-    for (int pass = 0; pass < 3; ++pass) {
-        style(text, scroller);
-        room = arrowsLeft();
-        const int tab = tabs->tabRect(0).width();
-        if (room == perView * tab) break;
-        if (room < perView * tab) text -= (perView * tab - room + perView - 1) / perView;
-        else scroller += room - perView * tab;
-    }
+    widest += 2 * TabsStyle::kMarginX;
+    // The two arrows sit side by side at the right, overlapping by a little (their own width
+    // is the base style's, whatever an earlier fit chose).
+    const int arrow = tabsStyle_->baseStyle()->pixelMetric(QStyle::PM_TabBarScrollButtonWidth, nullptr, tabs);
+    const int overlap = tabsStyle_->baseStyle()->pixelMetric(QStyle::PM_TabBar_ScrollButtonOverlap, nullptr, tabs);
+    const int room = tabs->width() - 2 * arrow + overlap;
+    const int perView = std::max(1, room / std::max(1, widest));
+    const int tab = room / perView;
+    // The arrows take what the tabs leave (an odd pixel stays a gap before them).
+    tabsStyle_->fit(tab, (tabs->width() - perView * tab + overlap) / 2);
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(tabs, &changed);
 }
 
 // The controls with a design font of their own, among those made so far.

@@ -10,10 +10,12 @@ class QTabWidget;
 
 namespace korvelin {
 
-// The main window on screen: one widget per control of TForm1, named after it, kept in step
-// with the model; user input goes to the model through its dispatcher. A small always-on-top
-// tool window (no taskbar entry) with a close button only, centred at its first showing; the
-// close button is the close command of the window menu.
+// The main window on screen: one widget per control of TForm1 that can be seen, named after it,
+// kept in step with the model; user input goes to the model through its dispatcher. The
+// controls that only hold state (the reply buffer, scratch texts, picture holders) get none:
+// nothing shows them, and mirroring the reply buffer into a text widget byte by byte would cost
+// memory and time. A small always-on-top tool window (no taskbar entry) with a close button
+// only, centred at its first showing; the close button is the close command of the window menu.
 class Form1View : public QWidget {
 public:
     explicit Form1View(TForm1& form);
@@ -28,14 +30,15 @@ private:
     void buildStatusFrames();
     void buildOptionsPane();
     void buildPage(int index);
-    void buildHiddenControls();
     void bindWindow();
     void applyFonts();
     void applyControlFonts(int scale);
     void fitTabs();
 
+    class TabsStyle;
     TForm1& form_;
     QTabWidget* pages_ = nullptr;
+    TabsStyle* tabsStyle_ = nullptr; // owned by the tab bar
     int fittedTabBarWidth_ = -1; // the tab bar's width its tabs were fitted to
     std::vector<QWidget*> pageWidgets_;
     std::vector<bool> pageBuilt_;
