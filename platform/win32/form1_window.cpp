@@ -68,6 +68,7 @@ void Form1Window::buildStatusFrames() {
     keep(bindPicture(f.Image1, window_));
     keep(bindButton(f.Button1, window_, d));
     keep(bindButton(f.Button3, window_, d));
+    keep(bindButton(f.messagesButton, window_, d));
     // The frames last: among siblings the one made first is on top, and a frame only draws its
     // edge, so what it encloses stays visible and takes the clicks.
     keep(bindFrame(f.Bevel3, window_));
