@@ -147,6 +147,10 @@ void Form1Window::buildOptionsPane() {
     // A combo box's height includes its drop-down list.
     const Bounds apnPlace = placeOf(f.AdvComboBox1);
     place(apn, apnPlace.left, apnPlace.top, apnPlace.width, apnPlace.height + 160);
+    put(bindButton(f.ussdCancel, page[2], d));
+    HWND notify = bindCheckBox(f.smsNotify, page[2], d);
+    setWindowText(notify, f.smsNotify.text()); // its caption is its own, not a label beside it
+    put(notify);
     // "Подключение"
     put(bindLabel(f.Label5, page[3], d));
     put(bindEdit(f.Edit3, page[3], d));

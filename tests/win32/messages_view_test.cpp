@@ -284,5 +284,31 @@ TEST_F(MessagesViewTest, TheFormFiltersCountsSendsAndSaysWhyNot) {
     EXPECT_EQ(stick.sentSms().size(), 1u);
 }
 
+// The notice box and the menu's "Отмена" sit on the USSD page, by the USSD field they belong with.
+TEST_F(MessagesViewTest, TheUssdPageHoldsTheNoticeBoxAndTheMenusCancel) {
+    HWND notify = window.child("smsNotify");
+    HWND cancel = window.child("ussdCancel");
+    ASSERT_TRUE(notify && cancel);
+    EXPECT_EQ(GetParent(notify), window.child("sTabSheet3"));
+    EXPECT_EQ(GetParent(cancel), window.child("sTabSheet3"));
+    EXPECT_EQ(toUtf8(windowText(notify)), "Уведомлять о новых SMS");
+    clickChild(notify);
+    EXPECT_TRUE(form.smsNotify.checked());
+    EXPECT_EQ(SendMessageW(notify, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    EXPECT_FALSE(shown(cancel));
+    form.ussdCancel.setVisible(true); // as an operator's menu opens it
+    EXPECT_TRUE(shown(cancel));
+    EXPECT_EQ(toUtf8(windowText(cancel)), "Отмена");
+    int cancels = 0;
+    form.ussdCancel.onClick = [&] { ++cancels; };
+    clickChild(cancel);
+    EXPECT_EQ(cancels, 1);
+    RECT a, b, both;
+    GetWindowRect(notify, &a);
+    GetWindowRect(cancel, &b);
+    EXPECT_FALSE(IntersectRect(&both, &a, &b));
+}
+
 } // namespace
 } // namespace korvelin::win32
