@@ -32,7 +32,7 @@ constexpr int kNumberLabelWidth = 50;
 constexpr int kNumberWidth = 160;
 constexpr int kComposeTextHeight = 60;
 constexpr int kSenderColumn = 120;
-constexpr int kTimeColumn = 96;
+constexpr int kTimeColumn = 112; // "dd.MM.yy hh:mm" in bold
 constexpr SIZE kLeastClient{400, 330};
 
 void setItemText(HWND list, int row, int column, const std::string& text) {
