@@ -11,6 +11,7 @@
 #include "platform/win32/device_change_watch.h"
 #include "platform/win32/form1_window.h"
 #include "platform/win32/form2_window.h"
+#include "platform/win32/messages_view.h"
 #include "platform/win32/ras_dialup.h"
 #include "platform/win32/run_key_autostart.h"
 #include "platform/win32/statistics_window.h"
@@ -51,5 +52,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { // the program takes no a
         if (!statistics) statistics = std::make_unique<win32::StatisticsWindow>(form);
         statistics->open();
     };
+    form.setMessagesViewMaker([&form](MessagesWindow& messages) {
+        return std::make_shared<win32::MessagesView>(messages, form.dispatcher);
+    });
     return RunKorvelin(form, [&] { loop.run(); });
 }

@@ -3,8 +3,9 @@
 # (korvelin-modem-sim of the Linux build) on a pty that the Wine prefix names COM3, its
 # interface in the Ports device class as Windows keeps it, korvelin.exe started, START
 # pressed through the window, and signal, operator, network type and the "Девайс" page read
-# back from the windows by korvelin-probe.exe. Screenshots of every page and of the tray icon
-# are left in BUILD-WIN/e2e-artefacts/. Skipped (77) where the modem tool is missing, except
+# back from the windows by korvelin-probe.exe; the messages window lists, reads and sends.
+# Screenshots of every page, of the messages window and of the tray icon are left in
+# BUILD-WIN/e2e-artefacts/. Skipped (77) where the modem tool is missing, except
 # on CI.
 set -uo pipefail
 build=$(realpath "${1:?usage: windows-end-to-end.sh BUILD-WIN-DIR MODEM-SIM}")
@@ -145,6 +146,34 @@ check probe click Button2
 check wait_text Memo3 123.45
 sleep 4 # Wine shows a balloon once the one before it has had its time
 shot balloon
+# The messages window from the main window's "SMS", with the main window hidden so that it
+# covers nothing: the stick's three messages newest first, the newest read after a click on
+# its row; then the "Написать" form filled in, and sent.
+shot_messages() {
+  local id
+  id=$(xdotool search --name '^Сообщения$' 2>/dev/null | head -n1)
+  if [ -n "$id" ]; then import -window "$id" "$artefacts/$1.png"; else shot "$1"; fi
+}
+messages_window() { probe dump | grep -q $'^Messages\t'"$1"; }
+check probe close
+check probe click messagesButton
+check wait_until 60 "the messages window did not open" messages_window shown
+if read -r lx ly _ _ <<<"$(probe place messageList)"; then
+  xdotool mousemove $((lx + 60)) $((ly + 30)) click 1 # the first row, under the header
+fi
+check wait_text messageText "Balance 95,40"
+shot_messages messages-window
+check probe click composeButton
+check probe type composeNumber "+79161234567"
+check probe type composeText "Hello from korvelin.exe"
+sleep 0.5
+shot_messages messages-compose
+check probe click sendButton
+check wait_text sendResult "SMS: 1"
+shot_messages messages-sent
+check probe close Messages
+check wait_until 60 "the messages window did not close" messages_window hidden
+
 # A second start finds the named mutex held and ends at once, showing nothing.
 if timeout 120 "$here/wine-run.sh" "$build/programs/korvelin.exe" >/dev/null 2>&1; then
   [ "$(probe dump | grep -c $'^Form1\t')" = 1 ] || { echo "a second main window came up"; failed=1; }

@@ -68,6 +68,7 @@ void Form1Window::buildStatusFrames() {
     keep(bindPicture(f.Image1, window_));
     keep(bindButton(f.Button1, window_, d));
     keep(bindButton(f.Button3, window_, d));
+    keep(bindButton(f.messagesButton, window_, d));
     // The frames last: among siblings the one made first is on top, and a frame only draws its
     // edge, so what it encloses stays visible and takes the clicks.
     keep(bindFrame(f.Bevel3, window_));
@@ -146,6 +147,10 @@ void Form1Window::buildOptionsPane() {
     // A combo box's height includes its drop-down list.
     const Bounds apnPlace = placeOf(f.AdvComboBox1);
     place(apn, apnPlace.left, apnPlace.top, apnPlace.width, apnPlace.height + 160);
+    put(bindButton(f.ussdCancel, page[2], d));
+    HWND notify = bindCheckBox(f.smsNotify, page[2], d);
+    setWindowText(notify, f.smsNotify.text()); // its caption is its own, not a label beside it
+    put(notify);
     // "Подключение"
     put(bindLabel(f.Label5, page[3], d));
     put(bindEdit(f.Edit3, page[3], d));

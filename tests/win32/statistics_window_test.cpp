@@ -18,21 +18,12 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_message_loop.h"
 #include "platform/win32/win32_serial_device.h"
+#include "tests/win32/list_view.h"
 
 namespace korvelin::win32 {
 namespace {
 
 using Part = StatisticsWindow::Part;
-
-std::string listText(HWND list, int row, int column) {
-    wchar_t text[128] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 128;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return ansiFromWide(text);
-}
 
 std::string fileText(const std::wstring& path) {
     std::string text;

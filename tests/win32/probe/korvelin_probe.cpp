@@ -1,13 +1,15 @@
 // korvelin-probe: reads and drives korvelin.exe's windows from another process, as a user
 // would through them, for the end-to-end run under Wine. Console program; texts in UTF-8.
 //
-//   korvelin-probe dump                      both windows (shown, client size, place, caption), then every
+//   korvelin-probe dump                      the windows (shown, client size, place, caption), then every
 //                                            control: name, shown, enabled, text
-//   korvelin-probe wait NAME TEXT SECONDS    until Form1's control NAME shows a text holding TEXT
-//   korvelin-probe click NAME                clicks Form1's button NAME
-//   korvelin-probe type NAME TEXT            types TEXT (ASCII) into Form1's field NAME, key by key
+//   korvelin-probe wait NAME TEXT SECONDS    until the control NAME shows a text holding TEXT
+//   korvelin-probe click NAME                clicks the button NAME
+//   korvelin-probe type NAME TEXT            types TEXT (ASCII) into the field NAME, key by key
+//   korvelin-probe place NAME                the control's place on the screen: left top width height
 //   korvelin-probe page INDEX                brings the options pane's page INDEX (0-based) up
-//   korvelin-probe close                     asks the main window to close, as its close button does
+//   korvelin-probe close [Messages]          asks the main (or the messages) window to close, as its
+//                                            close button does
 //   korvelin-probe hotkey ID                 the system-wide hotkey ID (1 to 12) as Windows reports it
 //
 // Exit code 0 on success, 1 when a control is missing or a wait ran out.
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/control_binding.h"
@@ -25,6 +28,10 @@
 namespace {
 
 using korvelin::win32::controlNameOf;
+
+// The program's top-level windows, by class, with the label the dump gives each.
+constexpr std::pair<const wchar_t*, const char*> kWindows[] = {
+    {L"KorvelinForm1", "Form1"}, {L"KorvelinForm2", "Form2"}, {L"KorvelinMessages", "Messages"}};
 
 struct Child {
     std::string window;
@@ -53,7 +60,7 @@ std::string textOf(HWND window) {
 
 std::vector<Child> children() {
     std::vector<Child> found;
-    for (const auto& [windowClass, label] : {std::pair{L"KorvelinForm1", "Form1"}, std::pair{L"KorvelinForm2", "Form2"}}) {
+    for (const auto& [windowClass, label] : kWindows) {
         HWND top = FindWindowW(windowClass, nullptr);
         if (!top) continue;
         std::pair<std::vector<Child>*, const char*> context{&found, label};
@@ -70,14 +77,16 @@ std::vector<Child> children() {
     return found;
 }
 
-HWND form1Child(const std::string& name) {
+// The control of that name, the main window's first: the names differ between the windows
+// but for the traffic window's own.
+HWND controlNamed(const std::string& name) {
     for (const Child& child : children())
-        if (child.window == "Form1" && child.name == name) return child.handle;
+        if (child.name == name) return child.handle;
     return nullptr;
 }
 
 int dump() {
-    for (const auto& [windowClass, label] : {std::pair{L"KorvelinForm1", "Form1"}, std::pair{L"KorvelinForm2", "Form2"}}) {
+    for (const auto& [windowClass, label] : kWindows) {
         HWND top = FindWindowW(windowClass, nullptr);
         if (!top) continue;
         RECT client;
@@ -97,13 +106,13 @@ int dump() {
 
 int wait(const std::string& name, const std::string& text, int seconds) {
     for (int tenth = 0; tenth <= seconds * 10; ++tenth) {
-        if (HWND child = form1Child(name); child && textOf(child).find(text) != std::string::npos) {
+        if (HWND child = controlNamed(name); child && textOf(child).find(text) != std::string::npos) {
             std::printf("%s: %s\n", name.c_str(), textOf(child).c_str());
             return 0;
         }
         Sleep(100);
     }
-    HWND child = form1Child(name);
+    HWND child = controlNamed(name);
     std::fprintf(stderr, "%s shows \"%s\", not \"%s\", after %d s\n", name.c_str(), child ? textOf(child).c_str() : "(no window)",
                  text.c_str(), seconds);
     return 1;
@@ -111,7 +120,7 @@ int wait(const std::string& name, const std::string& text, int seconds) {
 
 // As the button's own click would: its parent is told, with the button's handle.
 int click(const std::string& name) {
-    HWND button = form1Child(name);
+    HWND button = controlNamed(name);
     if (!button || !IsWindowEnabled(button)) {
         std::fprintf(stderr, "%s is %s\n", name.c_str(), button ? "disabled" : "missing");
         return 1;
@@ -121,7 +130,7 @@ int click(const std::string& name) {
 }
 
 int type(const std::string& name, const std::string& text) {
-    HWND field = form1Child(name);
+    HWND field = controlNamed(name);
     if (!field) return 1;
     for (char c : text) SendMessageW(field, WM_CHAR, static_cast<unsigned char>(c), 1);
     return 0;
@@ -129,7 +138,7 @@ int type(const std::string& name, const std::string& text) {
 
 // The tab control steps one page per arrow key and tells its parent, as a user's keys do.
 int page(int index) {
-    HWND tabs = form1Child("sPageControl1");
+    HWND tabs = controlNamed("sPageControl1");
     if (!tabs) return 1;
     for (int step = 0; step < 20; ++step) {
         const auto current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
@@ -141,9 +150,17 @@ int page(int index) {
     return 1;
 }
 
-int close() {
-    HWND top = FindWindowW(L"KorvelinForm1", nullptr);
+int close(const std::string& which) {
+    HWND top = FindWindowW(which == "Messages" ? L"KorvelinMessages" : L"KorvelinForm1", nullptr);
     return top && PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+int place(const std::string& name) {
+    HWND child = controlNamed(name);
+    RECT r;
+    if (!child || !GetWindowRect(child, &r)) return 1;
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
 }
 
 // What Windows posts to the window that registered a hotkey when its keys are pressed: to each
@@ -168,8 +185,9 @@ int main(int argc, char** argv) {
     if (command == "click" && argc == 3) return click(argv[2]);
     if (command == "page" && argc == 3) return page(std::atoi(argv[2]));
     if (command == "type" && argc == 4) return type(argv[2], argv[3]);
-    if (command == "close") return close();
+    if (command == "close" && argc <= 3) return close(argc == 3 ? argv[2] : "");
+    if (command == "place" && argc == 3) return place(argv[2]);
     if (command == "hotkey" && argc == 3) return hotkey(std::atoi(argv[2]));
-    std::fputs("usage: korvelin-probe dump | wait NAME TEXT SECONDS | click NAME | type NAME TEXT | page INDEX | close | hotkey ID\n", stderr);
+    std::fputs("usage: korvelin-probe dump | wait NAME TEXT SECONDS | click NAME | type NAME TEXT | place NAME | page INDEX | close [Messages] | hotkey ID\n", stderr);
     return 2;
 }
