@@ -3,6 +3,7 @@
 // holds three SMS, so every feature can be tried without a modem. Its
 // instance lock, settings, autostart and password are kept apart from the real program's.
 #include <QApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +77,14 @@ int main(int argc, char** argv) {
             plugged = true;
             bus.attach("COM3", stick);
             hardware.changed();
+        });
+    }
+    // KORVELIN_DEMO_SMS_AFTER=N: a new message reaches the stick N seconds after the start, for
+    // the new-message notice ("Уведомлять о новых SMS" ticked, and START done by then).
+    if (const char* smsAfter = std::getenv("KORVELIN_DEMO_SMS_AFTER")) {
+        QTimer::singleShot(std::max(0, std::atoi(smsAfter)) * 1000, [&] {
+            const QString sent = QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd,HH:mm:ss+12"));
+            stick.receiveSms("+79035556677", sent.toStdString(), "Привет! Это новое сообщение", clock.now());
         });
     }
     // The traffic history beside the settings.

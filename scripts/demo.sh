@@ -8,7 +8,8 @@
 # menu, a balloon, the window after START, the messages window and its "Написать" form filled
 # in and sent, the traffic window shown, counting, dragged, translucent and back in place after
 # a restart, a USSD answer and an SMS in their balloons, a stick plugged in after start-up found
-# and started (hotplug-*.png), and the statistics window over twelve seeded days of history.
+# and started (hotplug-*.png), the statistics window over twelve seeded days of history, and
+# the "Новое SMS" notice of a message that arrives (sms-notice.png).
 # That run keeps its settings and lock in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -235,6 +236,21 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 128)) $((Y + 112)) click 1
 sleep 14
 shot_window hotplug-3-started
+kill -TERM "$demoPid"
+timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
+
+# "Уведомлять о новых SMS" ticked and START at launch; a message reaches the stick 25 s after
+# the start, when START is done: the "Новое SMS" balloon shows its sender and text.
+export XDG_CONFIG_HOME="$scratch/config-notice"
+mkdir -p -m 700 "$XDG_CONFIG_HOME/korvelin-demo"
+printf '%s\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Korvelin\StrKey]' \
+  '"AutoModem"="On"' '"SmsNotify"="On"' >"$XDG_CONFIG_HOME/korvelin-demo/registry.reg"
+env -u DBUS_SESSION_BUS_ADDRESS KORVELIN_DEMO_SMS_AFTER=25 "$demo" >>"$scratch/demo.log" 2>&1 &
+demoPid=$!
+pids+=("$demoPid")
+timeout 20 xdotool search --sync --name "^Korvelin v2.2.3$" >/dev/null || { echo "The demo did not start for the notice" >&2; exit 1; }
+sleep 27
+shot_screen sms-notice
 kill -TERM "$demoPid"
 timeout 10 tail --pid="$demoPid" -f /dev/null || echo "korvelin-demo did not end on SIGTERM" >&2
 
