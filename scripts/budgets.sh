@@ -23,12 +23,14 @@ out = sys.argv[1]
 # label, bench program, benchmark, figure (a counter, or real_time), unit, limit (None: no budget
 # set, the figure is shown), strict (the figure must stay below the limit, not reach it)
 ROWS = [
-    ("Start-up to first paint, x baseline", "process_budgets", "StartUpToFirstPaint", "time_ratio", "x", 1.2, False),
-    ("Peak memory, x baseline", "process_budgets", "StartUpToFirstPaint", "memory_ratio", "x", 1.15, False),
+    ("Start-up to first paint, x baseline", "process_budgets", "StartUpToFirstPaint", "time_ratio", "x", 1.10, False),
+    ("Peak memory, x baseline", "process_budgets", "StartUpToFirstPaint", "memory_ratio", "x", 1.10, False),
     ("Idle CPU, status tick running", "process_budgets", "IdleCpu", "korvelin_idle_cpu_pct", "%", 0.05, True),
     ("One status tick", "status_tick_bench", "StatusTickFromTheLoop", "real_time", "us", 100, True),
     ("One status tick, a connection up", "status_tick_bench", "StatusTickWithAConnectionUp", "real_time", "us", 100, True),
     ("One status tick, a PPP link up", "ppp_status_tick_bench", "StatusTickWithPppLinkUp", "real_time", "us", 100, True),
+    ("History's share of a status tick", "traffic_history_bench", "HistoryShareOfTheStatusTick", "real_time", "us", None, False),
+    ("A year of history loaded", "traffic_history_bench", "LoadAYearOfHistory", "real_time", "ms", 10, True),
     ("CutReply, one reply", "cut_reply_bench", "CutTypicalReply", "real_time", "us", None, False),
     ("CutReply, 64 KiB buffer", "cut_reply_bench", "CutLargeBuffer", "real_time", "us", None, False),
     ("Ucs2HexToAnsi, longest USSD answer", "ucs2_bench", "Ucs2LongestUssdAnswer", "real_time", "us", None, False),
