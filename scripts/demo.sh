@@ -62,13 +62,7 @@ mkdir -p "$XDG_CONFIG_HOME/korvelin-demo"
 printf '%s\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Korvelin\StrKey]' \
   '"Balans"="250"' '"Limit"="3000"' '"LimitDay"="1"' >"$XDG_CONFIG_HOME/korvelin-demo/registry.reg"
 # Twelve days of traffic before today, for the statistics window.
-{
-  echo "date,received,sent,money"
-  for back in $(seq 12 -1 1); do
-    received=$(( (40 + (back * 37) % 90) * 1000000 )); sent=$(( received / 9 ))
-    echo "$(date -d "-$back day" +%F),$received,$sent,$(( (received + sent) * 3 / 1024000 )).0000"
-  done
-} >"$XDG_CONFIG_HOME/korvelin-demo/traffic-history.csv"
+scripts/seed-history.sh 12 >"$XDG_CONFIG_HOME/korvelin-demo/traffic-history.csv"
 # No session bus: the tray icon docks in the tray host, which also shows its balloons.
 env -u DBUS_SESSION_BUS_ADDRESS "$demo" >"$scratch/demo.log" 2>&1 &
 demoPid=$!

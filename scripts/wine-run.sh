@@ -38,6 +38,14 @@ if [ ! -f "$WINEPREFIX/.korvelin-ready" ]; then
   "$wine" wineboot --init >/dev/null 2>&1 9>&-
   # Waits until wineboot has written the prefix out.
   "$wineserver" -w 9>&-
+  # A screen of other pixels per inch than 96, when asked for: every program of the prefix
+  # reads it as it starts.
+  if [ -n "${KORVELIN_WINE_DPI:-}" ]; then
+    for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+      "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d "$KORVELIN_WINE_DPI" /f >/dev/null 2>&1 9>&-
+    done
+    "$wineserver" -w 9>&-
+  fi
   touch "$WINEPREFIX/.korvelin-ready"
 fi
 # The prefix's server, kept for two minutes after its last program so that the steps of a run

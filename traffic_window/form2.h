@@ -44,8 +44,10 @@ public:
     Label Label8{"Label8", {172, 14, 40, 13}};         // "Баланс:"
     Label Label9{"Label9", {239, 14, 24, 13}};         // balance left, right edge 263
     // Only while the main window's dayLineCheck is set: today's total and the plan's share,
-    // on a second line that makes the window kDayLineHeight taller.
-    Label todayLine{"todayLine", {68, 28, 195, 13}};
+    // on a second line that makes the window kDayLineHeight taller. It begins under the signal
+    // picture: from the labels' column the longest ("...99999,999 МБайт, тариф: 100%") ran
+    // past the window's edge.
+    Label todayLine{"todayLine", {4, 28, 259, 13}};
     static constexpr int kDayLineHeight = 13;
 
     // --- drag state ---

@@ -1,5 +1,7 @@
 #include "platform/qt/statistics_view.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -107,7 +110,11 @@ StatisticsView::StatisticsView(TForm1& form) : form_(form) {
     months_->verticalHeader()->hide();
     months_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     months_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    months_->setMinimumHeight(months_->horizontalHeader()->height() + 12 * 22 + 4);
+    // Every month in sight, with no scroll bar, at the style's row height.
+    months_->setMinimumHeight(months_->horizontalHeader()->sizeHint().height() +
+                              Statistics::kMonths * months_->verticalHeader()->defaultSectionSize() +
+                              2 * months_->frameWidth());
+    fitMonthColumns();
     auto* exportButton = new QPushButton(fromCore(ansi("Экспорт…")), this);
     exportButton->setObjectName(QStringLiteral("statisticsExport"));
     QObject::connect(exportButton, &QPushButton::clicked, this, [this] { exportHistory(); });
@@ -146,6 +153,19 @@ void StatisticsView::refresh() {
             months_->setItem(row, column, item);
         }
     }
+    fitMonthColumns();
+}
+
+// The columns share the table's width equally: the table is made wide enough for the widest
+// header or figure in each of them, so that none is cut at the window's own width.
+void StatisticsView::fitMonthColumns() {
+    const QHeaderView* header = months_->horizontalHeader();
+    int widest = 0;
+    for (int column = 0; column < months_->columnCount(); ++column)
+        widest = std::max({widest, header->sectionSizeHint(column),
+                           static_cast<const QAbstractItemView*>(months_)->sizeHintForColumn(column)});
+    const int scrollBar = months_->verticalScrollBar()->isVisible() ? months_->verticalScrollBar()->sizeHint().width() : 0;
+    months_->setMinimumWidth(widest * months_->columnCount() + 2 * months_->frameWidth() + scrollBar);
 }
 
 void StatisticsView::exportHistory() {

@@ -25,6 +25,7 @@ public:
 
 private:
     void exportHistory();
+    void fitMonthColumns();
 
     TForm1& form_;
     QLabel* period_ = nullptr;

@@ -263,6 +263,16 @@ std::string windowText(HWND window) {
     return ansiFromWide(text);
 }
 
+int textWidthIn(HWND window, const std::wstring& text) {
+    HDC dc = GetDC(window);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return static_cast<int>(size.cx);
+}
+
 void place(HWND window, int left, int top, int width, int height) {
     SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -371,7 +381,16 @@ HWND bindCheckBox(CheckBox& box, HWND parent, const Dispatcher& dispatcher) {
 }
 
 HWND bindTrackBar(TrackBar& bar, HWND parent, const Dispatcher& dispatcher) {
-    HWND window = createBoundWindow(bar, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | WS_TABSTOP, 0, parent);
+    HWND window = createBoundWindow(bar, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP,
+                                    0, parent);
+    // The thumb at its length for 96 pixels per inch, as the fonts keep theirs: the system
+    // lengthens it with the resolution, and on a larger one it left the design's height with
+    // no room for the ticks.
+    HDC dc = GetDC(window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    const auto length = static_cast<int>(SendMessageW(window, TBM_GETTHUMBLENGTH, 0, 0));
+    SendMessageW(window, TBM_SETTHUMBLENGTH, MulDiv(length, 96, dpi), 0);
     SendMessageW(window, TBM_SETRANGEMIN, FALSE, bar.min());
     SendMessageW(window, TBM_SETRANGEMAX, FALSE, bar.max());
     SendMessageW(window, TBM_SETTICFREQ, (bar.max() - bar.min()) / 10, 0);

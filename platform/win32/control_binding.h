@@ -66,6 +66,8 @@ void registerTopLevelClass(const wchar_t* name, HBRUSH background, HICON icon = 
 // Core text (Windows-1251) in a window and back.
 void setWindowText(HWND window, const std::string& text);
 std::string windowText(HWND window);
+// The width in pixels of a text in a window's own font.
+int textWidthIn(HWND window, const std::wstring& text);
 
 // Text with every line break (CR, LF or both) as CR LF, as multi-line edits and balloons want it.
 std::string withCrLf(const std::string& text);

@@ -258,7 +258,10 @@ void Form1Window::fitTabs() {
         room.right = r.left;
     }
     SendMessageW(tabs_, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-    const int width = room.right - first.left;
+    // The row starts 2 pixels in, room the selected tab spreads into; on a screen of 120 pixels
+    // per inch the control says 0 until it has laid the row out again.
+    constexpr LONG kRowIndent = 2;
+    const int width = room.right - std::max(first.left, kRowIndent);
     const int perView = std::max(1, width / least);
     // Rounded up: the last tab shown may end a pixel under the arrows, but no edge of the next
     // one shows beside them.

@@ -15,16 +15,10 @@ constexpr wchar_t kWindowClass[] = L"KorvelinForm2";
 // A label sized to its text. One anchored at its right edge grows to the left as its text
 // gets longer, the way the value labels keep their column.
 void sizeToText(HWND label, const Control& control, bool anchoredRight) {
-    const std::wstring text = wideFromAnsi(control.text());
-    HDC dc = GetDC(label);
-    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, previous);
-    ReleaseDC(label, dc);
+    const int width = textWidthIn(label, wideFromAnsi(control.text()));
     const Bounds& design = control.bounds();
-    const int left = anchoredRight ? design.left + design.width - size.cx : design.left;
-    place(label, left, design.top, size.cx, design.height);
+    const int left = anchoredRight ? design.left + design.width - width : design.left;
+    place(label, left, design.top, width, design.height);
 }
 
 } // namespace

@@ -102,15 +102,20 @@ StatisticsWindow::StatisticsWindow(TForm1& form) : form_(form) {
     SendMessageW(months, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const std::pair<const char*, int> columns[] = {
         {"Месяц", 92}, {"Принято, МБайт", 120}, {"Отправлено, МБайт", 120}, {"Расход, руб.", 100}};
+    // A header keeps 6 pixels on each side of its text, or cuts it with an ellipsis: a column too
+    // narrow for its caption ("Отправлено, МБайт") is widened to it.
+    constexpr int kHeaderMargins = 2 * 6;
+    SendMessageW(months, WM_SETFONT, reinterpret_cast<WPARAM>(designFont(L"Tahoma", 11)), FALSE);
     for (int i = 0; i < 4; ++i) {
         std::wstring caption = wideFromAnsi(ansi(columns[i].first));
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = i == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
-        column.cx = columns[i].second;
+        column.cx = std::max(columns[i].second, textWidthIn(months, caption) + kHeaderMargins);
         column.pszText = caption.data();
         SendMessageW(months, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
+
     make(Part::Export, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, wideFromAnsi(ansi("Экспорт…")), kExportId);
 
     // Each day's figures as the tooltip of its slot of the chart.

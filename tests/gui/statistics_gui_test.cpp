@@ -1,9 +1,11 @@
 // The plan's page and the statistics window in the Qt view.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "app/form1.h"
@@ -106,6 +108,37 @@ TEST_F(StatisticsGuiTest, TheWindowPaintsTheHistoryAgainstThePlan) {
     EXPECT_TRUE(child<QLabel>(*statistics, "statisticsToday")->text().startsWith(QString::fromUtf8("Сегодня: 4,500 МБайт, 12,50 руб.")));
     statistics->resize(560, 560);
     test_support::saveArtefact(*statistics, "statistics");
+}
+
+// At the size the window opens with, no header of the months table and no figure in it is cut
+// (the longest header "Отправлено, МБайт", a month of six-digit megabytes and money), and every
+// month is in sight.
+TEST_F(StatisticsGuiTest, TheMonthsTableShowsEveryHeaderAndFigureWhole) {
+    const std::int64_t today = loop.localTime().day;
+    files.files["traffic-history.csv"] = "date,received,sent,money\n" + isoDate(today) +
+                                         ",987654321000,123456789000,9876543.2100\n";
+    form().statisticsItem.click();
+    ASSERT_TRUE(statistics);
+    ASSERT_TRUE(test_support::waitFor([&] { return statistics->isVisible(); }));
+    auto* months = child<QTableWidget>(*statistics, "statisticsMonths");
+    ASSERT_TRUE(months);
+    const QHeaderView* header = months->horizontalHeader();
+    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int cellMargins = 2 * (months->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, months) + 1);
+    for (int column = 0; column < months->columnCount(); ++column) {
+        const QString caption = months->horizontalHeaderItem(column)->text();
+        EXPECT_LE(QFontMetrics(header->font()).horizontalAdvance(caption) + headerMargins, header->sectionSize(column))
+            << caption.toStdString();
+        for (int row = 0; row < months->rowCount(); ++row) {
+            const QString text = months->item(row, column)->text();
+            EXPECT_LE(months->fontMetrics().horizontalAdvance(text) + cellMargins, months->columnWidth(column))
+                << text.toStdString();
+        }
+    }
+    const QRect lastMonth = months->visualRect(months->model()->index(months->rowCount() - 1, 0));
+    EXPECT_LE(lastMonth.bottom(), months->viewport()->height());
+    EXPECT_NE(months->item(0, 1)->text(), QStringLiteral("0,000")); // the seeded month is the one on top
+    test_support::saveArtefact(*statistics, "statistics-opened");
 }
 
 } // namespace

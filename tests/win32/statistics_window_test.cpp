@@ -140,6 +140,31 @@ TEST_F(StatisticsWindowTest, ExportWritesTheHistoryWhereChosenAndTellsWhenItCann
     }
 }
 
+// Every header of the months list shows whole, the longest ("Отправлено, МБайт") among them:
+// a header keeps 6 pixels on each side of its text, or cuts it with an ellipsis.
+TEST_F(StatisticsWindowTest, TheMonthsHeadersShowWhole) {
+    form.statisticsItem.click();
+    ASSERT_NE(statistics, nullptr);
+    HWND months = statistics->part(Part::Months);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(months, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    RECT list;
+    GetClientRect(months, &list);
+    int right = 0;
+    for (int column = 0; column < 4; ++column) {
+        wchar_t caption[64] = {};
+        LVCOLUMNW asked{};
+        asked.mask = LVCF_TEXT | LVCF_WIDTH;
+        asked.pszText = caption;
+        asked.cchTextMax = 64;
+        ASSERT_TRUE(SendMessageW(months, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&asked)));
+        const int width = asked.cx;
+        EXPECT_LE(textWidthIn(header, caption) + 12, width) << column;
+        right += width;
+    }
+    EXPECT_LE(right, list.right); // and all four in the list's width
+}
+
 // The check box on "Стоимость" makes the traffic window a line taller with today's total on it,
 // and gives the window back its own height when it is cleared.
 TEST_F(StatisticsWindowTest, TheTrafficWindowShowsItsSecondLineOnlyWhenAsked) {
@@ -184,6 +209,15 @@ TEST_F(StatisticsWindowTest, TheTrafficWindowShowsItsSecondLineOnlyWhenAsked) {
             EXPECT_EQ(windowText(line).rfind(ansi("Сегодня: 1"), 0), 0u) << windowText(line);
         }
     }
+    // The longest line a day of a plan gives ends inside the window.
+    clickChild(window.child("dayLineCheck"));
+    form.Form2->todayLine.setText(ansi("Сегодня: 99999,999 МБайт, тариф: 100%"));
+    RECT lineAt;
+    GetWindowRect(line, &lineAt);
+    RECT windowAt;
+    GetWindowRect(trafficWindow, &windowAt);
+    EXPECT_LE(lineAt.right, windowAt.right);
+    EXPECT_GE(lineAt.left, windowAt.left);
     form.DestroyForm2();
 }
 
