@@ -1,6 +1,7 @@
 // The listing of every message over any received text: each message comes from a header of
-// the reply, its sender and time hold no quote, a failure is the stick's own error line, and
-// whatever came before the command's echo changes nothing. Sorting keeps every message.
+// the reply, its time holds no quote and neither does a text mode sender, a failure is the
+// stick's own error line, and whatever came before the command's echo changes nothing. Sorting
+// keeps every message.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,16 @@ bool sameListing(const SmsListing& a, const SmsListing& b) {
     return true;
 }
 
+// A PDU mode header ("+CMGL: <index>,<status digit>,...") brings a sender decoded from the PDU,
+// whose name may hold any character of the GSM alphabet, quotes among them.
+bool listsPdus(std::string_view received) {
+    for (std::size_t at = received.find("+CMGL:"); at != std::string_view::npos; at = received.find("+CMGL:", at + 1)) {
+        const std::vector<std::string> fields = answerFields(received.substr(at, received.find_first_of("\r\n", at) - at));
+        if (fields.size() > 1 && fields[1].size() == 1 && fields[1][0] >= '0' && fields[1][0] <= '9') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The last byte says where a second reading of the same text starts; the rest is what the
@@ -39,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (listing.state != SmsListing::State::Listed && !listing.messages.empty()) std::abort();
     for (const ListedSms& m : listing.messages) {
         if (m.index < 0 || !contains(received, "+CMGL:")) std::abort();
-        if (contains(m.sender, "\"") || contains(m.time, "\"")) std::abort();
+        if (contains(m.time, "\"") || (contains(m.sender, "\"") && !listsPdus(received))) std::abort();
     }
 
     std::vector<ListedSms> sorted = listing.messages;

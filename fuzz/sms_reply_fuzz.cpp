@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto lastEcho = received.rfind(echo);
         const std::string_view answered =
             lastEcho == std::string::npos ? std::string_view(received) : std::string_view(received).substr(lastEcho + echo.size());
-        if (!contains(answered, reply->body)) std::abort();
+        // An unsolicited line at the text's edges is left out: the text, not its framing, is
+        // one piece of what was answered.
+        if (!contains(answered, reply->text)) std::abort();
         // The text is the body without the line ends that frame it.
         if (!reply->body.starts_with(reply->text)) std::abort();
         if (reply->body.find_first_not_of("\r\n", reply->text.size()) != std::string::npos) std::abort();
