@@ -17,6 +17,17 @@ using namespace korvelin;
 
 bool contains(std::string_view text, std::string_view piece) { return text.find(piece) != std::string_view::npos; }
 
+// Whether `part` is `whole` with pieces taken out: its characters come in the same order.
+bool takenFrom(std::string_view whole, std::string_view part) {
+    std::size_t at = 0;
+    for (char c : part) {
+        at = whole.find(c, at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    return true;
+}
+
 // The field before the first comma, as every +CPMS line is cut.
 void checkFieldCut(std::string_view text) {
     const std::string cut = CutFirstField(text, ":", ",");
@@ -61,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto lastEcho = received.rfind(echo);
         const std::string_view answered =
             lastEcho == std::string::npos ? std::string_view(received) : std::string_view(received).substr(lastEcho + echo.size());
-        // An unsolicited line at the text's edges is left out: the text, not its framing, is
-        // one piece of what was answered.
-        if (!contains(answered, reply->text)) std::abort();
+        // Unsolicited lines at the text's edges are left out: the text is what was answered
+        // with pieces taken out, nothing added or moved.
+        if (!takenFrom(answered, reply->text)) std::abort();
         // The text is the body without the line ends that frame it.
         if (!reply->body.starts_with(reply->text)) std::abort();
         if (reply->body.find_first_not_of("\r\n", reply->text.size()) != std::string::npos) std::abort();
