@@ -29,7 +29,7 @@ void put(QWidget* widget) {
 
 // The options pane's tab bar: every tab of the width fitTabs chose, scroll arrows of the width
 // left beside them, no tear marks at the cut edges. A style of its own rather than a style
-// sheet, whose machinery would cost the start a third of a megabyte.
+// sheet, whose machinery would cost the start 0.4 MiB.
 class Form1View::TabsStyle : public QProxyStyle {
 public:
     static constexpr int kMarginX = 5; // either side of the widest caption
