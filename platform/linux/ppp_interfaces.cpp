@@ -84,7 +84,10 @@ bool PppLinks::open(Known& k) {
     const std::optional<long> type = readNumberAt<long>(k.type, 10);
     if (!type) return false;
     k.ppp = *type == kPppLinkType;
-    if (!k.ppp) return true;
+    if (!k.ppp) {
+        close(k); // only its folder entry is looked at again
+        return true;
+    }
     const std::optional<int> index = readNumber<int>(dir / "ifindex", 10);
     k.flags = openAttribute(dir / "flags");
     k.operstate = openAttribute(dir / "operstate");
@@ -114,8 +117,9 @@ void PppLinks::list(std::vector<PppInterface>& found) {
         const char* name = entry->d_name;
         if (name[0] == '.') continue;
         auto it = std::find_if(known_.begin(), known_.end(), [name](const Known& k) { return k.name == name; });
-        // Still the interface it was when its type reads; else a new one under the old name.
-        if (it != known_.end() && !readNumberAt<long>(it->type, 10)) {
+        // Sysfs never gives a new interface's entry an old one's inode number, even under the
+        // old name, so an idle look reads nothing but the folder.
+        if (it != known_.end() && it->entry != entry->d_ino) {
             close(*it);
             known_.erase(it);
             it = known_.end();
@@ -123,6 +127,7 @@ void PppLinks::list(std::vector<PppInterface>& found) {
         if (it == known_.end()) {
             Known k;
             k.name = name;
+            k.entry = entry->d_ino;
             if (!open(k)) {
                 close(k);
                 continue;

@@ -18,9 +18,9 @@ struct PppInterface {
     long pppdPid = 0;     // from <run>/<name>.pid; 0 when there is none
 };
 
-// The PPP interfaces of <sys>/class/net, looked at once a second. The attributes of each
-// interface stay open between looks, so a look reads them with one call each; an interface
-// that is gone fails those reads (even when a new one has its name) and is forgotten.
+// The PPP interfaces of <sys>/class/net, looked at once a second. An interface is known by its
+// folder entry's inode number, so a look lists the folder and reads only what is new; the
+// attributes of a PPP interface stay open between looks, so its state is one call each.
 class PppLinks {
 public:
     PppLinks(std::filesystem::path sys, std::filesystem::path run);
@@ -46,6 +46,7 @@ private:
         int flags = -1;
         int operstate = -1;
         bool seen = false;
+        unsigned long long entry = 0; // the inode number of its folder entry
     };
     bool open(Known& k);
     static void close(Known& k);

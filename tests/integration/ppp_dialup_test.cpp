@@ -624,6 +624,32 @@ TEST_F(PppMachine, LinksOfOtherProgramsAreListedByTheirPppdWithTheirStatesAndCou
     dialup->hangUp(noPidFile);
 }
 
+// An interface made again under an old name (a new folder entry, as sysfs gives a new
+// interface) is read again: a PPP link where there was none, a new index, no PPP link again.
+TEST_F(PppMachine, AnInterfaceMadeAgainUnderItsNameIsReadAgain) {
+    const auto make = [&](const std::string& dir, const char* type, int index) {
+        TempTree::write(tree / dir / "type", std::string(type) + "\n");
+        TempTree::write(tree / dir / "ifindex", std::to_string(index) + "\n");
+        TempTree::write(tree / dir / "flags", "0x1091\n");
+        TempTree::write(tree / "run/ppp0.pid", "4242\n");
+    };
+    const auto remake = [&](const char* type, int index) {
+        make("sys/class/net/.new", type, index); // made before the old one goes: another inode
+        fs::remove_all(tree / "sys/class/net/ppp0");
+        fs::rename(tree / "sys/class/net/.new", tree / "sys/class/net/ppp0");
+    };
+    make("sys/class/net/ppp0", "1", 3);
+    EXPECT_THAT(connections(), ElementsAre());
+    remake("512", 7);
+    ASSERT_EQ(connections().size(), 1u);
+    EXPECT_EQ(connections()[0].handle, (ConnectionHandle{7} << 32) | 4242);
+    remake("512", 8);
+    ASSERT_EQ(connections().size(), 1u);
+    EXPECT_EQ(connections()[0].handle, (ConnectionHandle{8} << 32) | 4242);
+    remake("1", 9);
+    EXPECT_THAT(connections(), ElementsAre());
+}
+
 TEST_F(PppMachine, ThePhoneBookIsAnIniFileWhoseEntryIsRewrittenAndWhoseOtherLinesStay) {
     const std::string book = dialup->userPhonebook();
     TempTree::write(paths.phonebook, "; kept\n[Other]\nA=1\n\n[3g modem]\nDeviceName=old\nMine=kept\n");
