@@ -2,7 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -142,11 +145,6 @@ QtDesktop::QtDesktop(std::string lockFolder) : lock_(std::move(lockFolder)) {
     termination_ = std::make_unique<TerminationSignal>([this] { endSession(); });
 }
 
-QtDesktop::~QtDesktop() {
-    delete quitHook_;
-    delete trayHostCheck_;
-}
-
 // The message box's own event loop keeps timers, receive events and hotkeys running.
 void QtDesktop::showErrorBox(const std::string& title, const std::string& text) {
     QMessageBox box(QMessageBox::Critical, fromCore(title), fromCore(text), QMessageBox::Ok);
@@ -201,9 +199,6 @@ void setTaskbarEntries(bool shown) {
     xcb_flush(c);
 }
 
-// Tray hosts come and go rarely; a look costs a round trip to the display or the session bus.
-constexpr int kTrayHostCheckMs = 5000;
-
 } // namespace
 
 void QtDesktop::hideTaskbarEntry() { setTaskbarEntries(false); }
@@ -212,19 +207,96 @@ void QtDesktop::showTaskbarEntry() { setTaskbarEntries(true); }
 
 bool QtDesktop::trayHostPresent() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+// Tells when a tray host may have come or gone, so that the tray is looked at only then and an
+// idle program polls nothing: on X11 a host announces itself with a MANAGER message to the root
+// window (Qt's connection listens there already) and goes with its selection window; a host on
+// the session bus comes and goes with the status notifier watcher's name.
+class QtDesktop::TrayHostWatch : public QAbstractNativeEventFilter {
+public:
+    explicit TrayHostWatch(std::function<void()> maybeChanged) : maybeChanged_(std::move(maybeChanged)) {
+        if (auto* x11 = onX11() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+            x11_ = x11->connection();
+            selection_ = atom(x11_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber())).c_str());
+            manager_ = atom(x11_, "MANAGER");
+            watchOwner();
+            qApp->installNativeEventFilter(this);
+        }
+        bus_ = std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                     QDBusConnection::sessionBus(),
+                                                     QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(bus_.get(), &QDBusServiceWatcher::serviceOwnerChanged, bus_.get(), [this] { maybeChanged_(); });
+    }
+    ~TrayHostWatch() override {
+        if (x11_) qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7f;
+        if (kind == XCB_CLIENT_MESSAGE) {
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (m->type != manager_ || m->format != 32 || m->data.data32[1] != selection_) return false;
+            watchOwner();
+            lookLater();
+        } else if (kind == XCB_DESTROY_NOTIFY) {
+            if (owner_ == XCB_NONE || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != owner_)
+                return false;
+            owner_ = XCB_NONE;
+            lookLater();
+        }
+        return false; // Qt's own tray icon follows the host through the same events
+    }
+
+private:
+    // After Qt's own tray tracker has seen the event: until then it answers from the host it knew.
+    void lookLater() {
+        QMetaObject::invokeMethod(bus_.get(), [this] { maybeChanged_(); }, Qt::QueuedConnection);
+    }
+
+    // The screen of $DISPLAY (":0.1" is screen 1), whose tray Qt's icon docks in.
+    static int screenNumber() {
+        const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+        const std::size_t dot = display.rfind('.');
+        if (dot == std::string::npos || dot < display.rfind(':')) return 0;
+        return std::atoi(display.c_str() + dot + 1);
+    }
+
+    // Asks for the DestroyNotify of the host's selection window; one that is gone already
+    // fails the request and counts as no host.
+    void watchOwner() {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(x11_, xcb_get_selection_owner(x11_, selection_), nullptr);
+        owner_ = reply ? reply->owner : xcb_window_t{XCB_NONE};
+        free(reply);
+        if (owner_ == XCB_NONE) return;
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        if (xcb_generic_error_t* error =
+                xcb_request_check(x11_, xcb_change_window_attributes_checked(x11_, owner_, XCB_CW_EVENT_MASK, &mask))) {
+            free(error);
+            owner_ = XCB_NONE;
+        }
+    }
+
+    std::function<void()> maybeChanged_;
+    xcb_connection_t* x11_ = nullptr;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    xcb_atom_t manager_ = XCB_ATOM_NONE;
+    xcb_window_t owner_ = XCB_NONE;
+    std::unique_ptr<QDBusServiceWatcher> bus_;
+};
+
+QtDesktop::~QtDesktop() { delete quitHook_; }
+
 void QtDesktop::setTrayHostHandler(std::function<void()> onChange) {
-    delete trayHostCheck_;
+    trayHostWatch_.reset();
     if (!onChange) return;
-    trayHostCheck_ = new QTimer(qApp);
-    trayHostCheck_->setInterval(kTrayHostCheckMs);
-    QObject::connect(trayHostCheck_, &QTimer::timeout, trayHostCheck_,
-                     [this, onChange = std::move(onChange), last = trayHostPresent()]() mutable {
-                         const bool present = trayHostPresent();
-                         if (present == last) return;
-                         last = present;
-                         onChange();
-                     });
-    trayHostCheck_->start();
+    trayHostWatch_ = std::make_unique<TrayHostWatch>([this, onChange = std::move(onChange), last = trayHostPresent()]() mutable {
+        const bool present = trayHostPresent();
+        if (present == last) return;
+        last = present;
+        onChange();
+    });
 }
 
 void QtDesktop::setSessionEndHandler(std::function<void()> handler) { sessionEnd_ = std::move(handler); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,8 +16,8 @@ class TerminationSignal;
 // The desktop under Qt on Linux: Qt message boxes and screens; the instance lock as a file
 // lock in `lockFolder`; hotkeys as X11 key grabs when the application runs on X11 (none on
 // Wayland or offscreen); the session's end from SIGTERM and from the platform's request to
-// terminate the application; the tray host as Qt's tray icon sees it, looked at every few
-// seconds, since Qt tells nobody when one comes or goes. Needs a QApplication.
+// terminate the application; the tray host as Qt's tray icon sees it, looked at again when the
+// display or the session bus says one came or went. Needs a QApplication.
 class QtDesktop : public Desktop {
 public:
     explicit QtDesktop(std::string lockFolder);
@@ -40,13 +39,14 @@ public:
 
 private:
     void endSession();
+    class TrayHostWatch;
 
     FileInstanceLock lock_;
     std::unique_ptr<X11HotKeys> hotKeys_;
     std::unique_ptr<TerminationSignal> termination_;
     QPointer<QObject> quitHook_; // a child of the application object, removed with the desktop
     std::function<void()> sessionEnd_;
-    QPointer<QTimer> trayHostCheck_;
+    std::unique_ptr<TrayHostWatch> trayHostWatch_;
 };
 
 } // namespace korvelin

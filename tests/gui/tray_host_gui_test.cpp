@@ -57,7 +57,7 @@ TEST(TrayHostGui, WithoutATrayHostTheWindowIsMinimisedAndATrayHostComingAndGoing
 
     QProcess trayHost;
     trayHost.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
-    // The desktop looks every few seconds.
+    // The display tells the desktop; the bound is for a loaded machine.
     ASSERT_TRUE(waitFor([&] { return changes == 1; }, 15000));
     EXPECT_TRUE(desktop.trayHostPresent());
     form.dispatcher.run([&] { form.SystemCommandClose(); });
