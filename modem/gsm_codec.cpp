@@ -113,6 +113,24 @@ private:
     std::size_t at_ = 0;
 };
 
+// The service centre's time stamp (seven octets of decimal digits, low nibble first; the last
+// is the zone in quarter hours, its sign in bit 3) as text mode shows it:
+// "yy/MM/dd,hh:mm:ss+zz". Empty when a digit is no decimal one.
+std::string timeStampText(std::string_view stamp) {
+    std::string text;
+    for (std::size_t i = 0; i < 7; ++i) {
+        const auto octet = static_cast<unsigned char>(stamp[i]);
+        const int tens = i == 6 ? (octet & 0x07) : (octet & 0x0F);
+        const int units = octet >> 4;
+        if (tens > 9 || units > 9) return {};
+        if (i == 6) text += (octet & 0x08) ? '-' : '+';
+        text += static_cast<char>('0' + tens);
+        text += static_cast<char>('0' + units);
+        if (i < 5) text += "//,::"[i];
+    }
+    return text;
+}
+
 // An address field's digits, semi-octets low nibble first; F pads an odd count.
 std::string addressDigits(std::string_view octets, std::size_t count) {
     static constexpr char kDigits[] = "0123456789*#abc";
@@ -298,10 +316,11 @@ std::optional<SmsDeliver> decodeSmsDeliver(std::string_view hex) {
     std::optional<std::string> sender = readAddress(in);
     const std::optional<int> protocol = in.octet();
     const std::optional<int> dcs = in.octet();
-    const bool stamped = in.take(7).has_value();
+    const std::optional<std::string_view> stamp = in.take(7);
     const std::optional<int> length = in.octet();
-    if (!sender || !protocol || !dcs || !stamped || !length) return std::nullopt;
+    if (!sender || !protocol || !dcs || !stamp || !length) return std::nullopt;
     out.sender = std::move(*sender);
+    out.time = timeStampText(*stamp);
 
     const std::string_view data = in.rest();
     const bool header = (*first & 0x40) != 0;

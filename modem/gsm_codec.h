@@ -40,10 +40,12 @@ std::string decodeUssdText(std::string_view text, std::optional<int> dcs);
 
 // One received message as an SMS-DELIVER PDU in hex gives it, after the service centre's
 // address: sender (a number, with '+' when international, or an alphanumeric name) and text,
-// both in Windows-1251. A user data header is skipped. nullopt when the hex is no DELIVER PDU.
+// both in Windows-1251, and the time stamp. A user data header is skipped. nullopt when the
+// hex is no DELIVER PDU.
 struct SmsDeliver {
     std::string sender;
     std::string text;
+    std::string time; // "yy/MM/dd,hh:mm:ss+zz" as text mode gives it; empty when unreadable
 };
 std::optional<SmsDeliver> decodeSmsDeliver(std::string_view hex);
 

@@ -81,6 +81,7 @@ ListedSms listedOf(int index, std::string_view header, std::string_view body) {
         if (const std::optional<SmsDeliver> message = decodeSmsDeliver(hex)) {
             out.sender = message->sender;
             out.text = message->text;
+            out.time = message->time;
             return out;
         }
         out.text = std::string(body);

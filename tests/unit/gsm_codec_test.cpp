@@ -89,5 +89,25 @@ TEST(CodingScheme, NamesTheAlphabet) {
     }
 }
 
+// A message listed in PDU mode shows and sorts by the same time as one listed in text mode.
+TEST(SmsDeliver, GivesTheTimeStampAsTextModeShowsIt) {
+    struct Case {
+        std::string pdu;
+        const char* time;
+    } cases[] = {
+        // Source: python-gsmmodem, test/test_modem.py, its fake modem's PDU-mode CMGL=4.
+        {"07917248014000F3240B917247587706F400003110824115248012C8329BFD06C9C373B8B82C97E741F034",
+         "13/01/28,14:51:42+08"},
+        {encodeSmsDeliver("+79161234567", "x", "42103121350048"), "24/01/13,12:53:00-04"},
+        {encodeSmsDeliver("+79161234567", "x", "42103121350089"), "24/01/13,12:53:00-18"},
+        {encodeSmsDeliver("+79161234567", "x", "4210312135F061"), ""}, // no decimal digit
+    };
+    for (const Case& c : cases) {
+        const std::optional<SmsDeliver> message = decodeSmsDeliver(c.pdu);
+        ASSERT_TRUE(message) << c.pdu;
+        EXPECT_EQ(message->time, c.time) << c.pdu;
+    }
+}
+
 } // namespace
 } // namespace korvelin

@@ -73,7 +73,7 @@ TEST(SmsListing, EveryMessageOfTheReplyWithItsIndexSenderTimeAndText) {
         {"pdu mode",
          "+CMGL: 0,0,,35\r\n07917248014000F3240B917247587706F400003110824115248012C8329BFD06C9C373B8B82C97E741F034\r\nOK\r\n",
          S::Listed,
-         {"0 new|+27748577604||Hello raspberry pi"}},
+         {"0 new|+27748577604|13/01/28,14:51:42+08|Hello raspberry pi"}},
         {"empty list, echo on", std::string(kEcho) + "\r\nOK\r\n", S::Listed, {}},
         {"empty list, echo off", "\r\nOK\r\n", S::Listed, {}},
         // The previous command's reply before the echo is not this one's.
