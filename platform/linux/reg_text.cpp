@@ -116,9 +116,12 @@ std::string formatData(const RegistryValue& v) {
     return head + hexList(v.data);
 }
 
+// A key gets a section when it holds values, or when it is an empty key at the end of its
+// branch; any other key is there by its subkeys' sections (a reader makes the keys of a
+// section's path), so the text grows with the tree and not with its depth times its paths.
 // A root itself gets a section only when it holds values of its own.
 bool formatKey(const RegistryNode& node, const std::string& path, bool isRoot, std::string& out) {
-    if (!isRoot || !node.values.empty()) {
+    if (!node.values.empty() || (!isRoot && node.subkeys.empty())) {
         out += "\n[" + path + "]\n";
         for (const auto& [name, value] : node.values) {
             if (!writableName(name)) return false;

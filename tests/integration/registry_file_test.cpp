@@ -374,15 +374,18 @@ TEST(RegistryFile, ADiscFullAtSaveKeepsTheOldFileWholeAndReportsTheError) {
 }
 
 // The deepest key a registry holds reads and is written back; one level more is refused.
+// The file holds a section for the deepest key only, so that it grows with the path and not
+// with the depth times the path (a header per level made 13 MB of this 50 KB path).
 TEST(RegistryFile, AKeyAsDeepAsARegistryHoldsComesBackAndADeeperOneIsRefused) {
     TempFolder folder;
     std::string path = "Software";
-    for (std::size_t level = 1; level < kMaxKeyDepth; ++level) path += "\\k";
+    for (std::size_t level = 1; level < kMaxKeyDepth; ++level) path += "\\" + std::string(100, 'k');
     {
         FileRegistry r(folder.path);
         ASSERT_NE(r.openKey(kUser, path, kKeyAllAccess, true), nullptr);
         EXPECT_EQ(r.openKey(kUser, path + "\\k", kKeyAllAccess, true), nullptr);
     }
+    EXPECT_LT(contentsOf(folder.file()).size(), 2 * path.size());
     FileRegistry again(folder.path);
     EXPECT_TRUE(again.unreadableKeptAs().empty()) << contentsOf(again.unreadableKeptAs()).substr(0, 300);
     EXPECT_NE(again.openKey(kUser, path, kKeyRead, false), nullptr);
