@@ -120,9 +120,12 @@ std::string formatData(const RegistryValue& v) {
 // branch; any other key is there by its subkeys' sections (a reader makes the keys of a
 // section's path), so the text grows with the tree and not with its depth times its paths.
 // A root itself gets a section only when it holds values of its own.
-bool formatKey(const RegistryNode& node, const std::string& path, bool isRoot, std::string& out) {
+// `path` is the key's own; each subkey's is made on its end and taken off again.
+bool formatKey(const RegistryNode& node, std::string& path, bool isRoot, std::string& out) {
     if (!node.values.empty() || (!isRoot && node.subkeys.empty())) {
-        out += "\n[" + path + "]\n";
+        out += "\n[";
+        out += path;
+        out += "]\n";
         for (const auto& [name, value] : node.values) {
             if (!writableName(name)) return false;
             out += (name.empty() ? std::string("@") : quoted(name)) + "=" + formatData(value) + "\n";
@@ -131,7 +134,11 @@ bool formatKey(const RegistryNode& node, const std::string& path, bool isRoot, s
     for (const auto& [name, child] : node.subkeys) {
         // The reader takes a key's path up to the last ']' of its line, so ']' may be inside.
         if (name.empty() || !writableName(name)) return false;
-        if (!formatKey(child, path + "\\" + toUtf8(name), false, out)) return false;
+        const std::size_t keyEnd = path.size();
+        path += '\\';
+        path += toUtf8(name);
+        if (!formatKey(child, path, false, out)) return false;
+        path.resize(keyEnd);
     }
     return true;
 }
@@ -259,8 +266,10 @@ std::vector<std::string> logicalLines(std::string_view text) {
 std::optional<std::string> formatRegText(const RegistryTrees& trees) {
     std::string out(kHeader);
     out += '\n';
-    if (!formatKey(trees.currentUser, std::string(kCurrentUser), true, out)) return std::nullopt;
-    if (!formatKey(trees.localMachine, std::string(kLocalMachine), true, out)) return std::nullopt;
+    for (auto [root, name] : {std::pair{&trees.currentUser, kCurrentUser}, std::pair{&trees.localMachine, kLocalMachine}}) {
+        std::string path(name);
+        if (!formatKey(*root, path, true, out)) return std::nullopt;
+    }
     return out;
 }
 
