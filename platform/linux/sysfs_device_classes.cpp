@@ -7,7 +7,6 @@
 #include <system_error>
 #include <tuple>
 
-#include "platform/linux/files.h"
 #include "platform/linux/folder_entries.h"
 
 namespace korvelin {
@@ -68,9 +67,10 @@ const KnownInterface* lookUp(std::uint16_t vendor, std::uint16_t product, int in
 }
 
 // A sysfs attribute holding one hexadecimal number and its line end.
-std::optional<unsigned long> readHex(const fs::path& file) {
-    std::string text;
-    if (readWholeFile(file.string(), text) != FileRead::Ok) return std::nullopt;
+std::optional<unsigned long> readHex(const SysfsReader& sys, const fs::path& file) {
+    std::optional<std::string> read = sys.text(file);
+    if (!read) return std::nullopt;
+    std::string& text = *read;
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     unsigned long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
@@ -80,15 +80,14 @@ std::optional<unsigned long> readHex(const fs::path& file) {
 
 // The USB interface a tty belongs to: the nearest directory above the tty's device that
 // has an interface number; the USB device with its ids is the one above that.
-const KnownInterface* identify(const fs::path& ttyEntry) {
-    std::error_code ec;
-    fs::path dir = fs::canonical(ttyEntry / "device", ec);
-    if (ec) return nullptr;
-    for (; dir.has_relative_path(); dir = dir.parent_path()) {
-        const std::optional<unsigned long> interface = readHex(dir / "bInterfaceNumber");
+const KnownInterface* identify(const SysfsReader& sys, const fs::path& ttyEntry) {
+    const std::optional<fs::path> device = sys.canonical(ttyEntry / "device");
+    if (!device) return nullptr;
+    for (fs::path dir = *device; dir.has_relative_path(); dir = dir.parent_path()) {
+        const std::optional<unsigned long> interface = readHex(sys, dir / "bInterfaceNumber");
         if (!interface) continue;
-        const std::optional<unsigned long> vendor = readHex(dir.parent_path() / "idVendor");
-        const std::optional<unsigned long> product = readHex(dir.parent_path() / "idProduct");
+        const std::optional<unsigned long> vendor = readHex(sys, dir.parent_path() / "idVendor");
+        const std::optional<unsigned long> product = readHex(sys, dir.parent_path() / "idProduct");
         if (!vendor || !product) return nullptr;
         return lookUp(static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product),
                       static_cast<int>(*interface));
@@ -122,16 +121,14 @@ fs::path stablePathOf(const fs::path& byIdFolder, const fs::path& device) {
 
 std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
     std::vector<std::string> ttys;
-    for (const fs::directory_entry& entry : FolderEntries(paths_.sys / "class" / "tty")) {
-        const std::string name = entry.path().filename().string();
-        if (isUsbSerialTty(name)) ttys.push_back(name);
-    }
+    for (std::string& name : sys_->names(paths_.sys / "class" / "tty"))
+        if (isUsbSerialTty(name)) ttys.push_back(std::move(name));
     std::sort(ttys.begin(), ttys.end(), ttyOrder);
 
     PortsFolder folder(paths_.ports);
     std::vector<Interface> found;
     for (const std::string& tty : ttys) {
-        const KnownInterface* known = identify(paths_.sys / "class" / "tty" / tty);
+        const KnownInterface* known = identify(*sys_, paths_.sys / "class" / "tty" / tty);
         if (!known) continue;
         const fs::path device = paths_.dev / tty;
         const std::optional<std::string> com =
@@ -157,7 +154,8 @@ std::vector<DeviceClassesView::Interface> SysfsDeviceClasses::shown(const std::v
 }
 
 std::shared_ptr<DeviceClassesView> SysfsDeviceClasses::view() const {
-    return std::make_shared<DeviceClassesView>([paths = paths_] { return shown(SysfsDeviceClasses(paths).scan()); });
+    return std::make_shared<DeviceClassesView>(
+        [paths = paths_, sys = sys_] { return shown(SysfsDeviceClasses(paths, *sys).scan()); });
 }
 
 } // namespace korvelin

@@ -9,6 +9,7 @@
 
 #include "platform/common/device_classes_view.h"
 #include "platform/linux/ports_folder.h"
+#include "platform/linux/sysfs_reader.h"
 
 namespace korvelin {
 
@@ -37,7 +38,10 @@ public:
     };
 
     SysfsDeviceClasses() : SysfsDeviceClasses(Paths{}) {}
-    explicit SysfsDeviceClasses(Paths paths) : paths_(std::move(paths)) {}
+    // `sys` reads paths.sys and outlives the object and its views; /dev and the ports folder
+    // are always the real ones.
+    explicit SysfsDeviceClasses(Paths paths, const SysfsReader& sys = SysfsReader::real())
+        : paths_(std::move(paths)), sys_(&sys) {}
 
     // The known interfaces present now, in the view's order (ttys by name, numbers in
     // numeric order), each with its COM name.
@@ -58,6 +62,7 @@ public:
 
 private:
     Paths paths_;
+    const SysfsReader* sys_;
 };
 
 } // namespace korvelin
