@@ -1,9 +1,10 @@
 // SMS-DELIVER PDUs: any hex decodes without reading past its end, and a message encoded from a
-// sender and a text decodes to the same sender and text, in the default alphabet as in UCS-2,
-// from a number as from a name.
+// sender, a text and a time stamp decodes to the same sender, text and time, in the default
+// alphabet as in UCS-2, from a number as from a name.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/text.h"
 #include "modem/gsm_codec.h"
@@ -29,6 +30,27 @@ std::string senderOf(std::string_view bytes) {
     return out;
 }
 
+// A service centre time stamp made of the bytes' decimal digits, as the PDU holds it (each
+// octet's two digits swapped, the zone's sign in bit 3), and as text mode shows it.
+std::pair<std::string, std::string> timeStampOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    std::string shown;
+    for (std::size_t i = 0; i < 7; ++i) {
+        const auto b = static_cast<unsigned char>(i < bytes.size() ? bytes[i] : 0);
+        const int tens = i == 6 ? b % 8 : b % 10;
+        const int units = b / 10 % 10;
+        const bool west = i == 6 && b >= 128;
+        if (i == 6) shown += west ? '-' : '+';
+        shown += static_cast<char>('0' + tens);
+        shown += static_cast<char>('0' + units);
+        if (i < 5) shown += "//,::"[i];
+        hex += kHex[units];
+        hex += kHex[tens | (west ? 8 : 0)];
+    }
+    return {hex, shown};
+}
+
 } // namespace
 
 // The input is hex for the decoder; its bytes also give a sender (the first fifth) and a text
@@ -44,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = bytes.substr(split, 70);
     for (char& c : text)
         if (c == '\0' || static_cast<unsigned char>(c) == 0x98) c = ' '; // no character of a text
-    const std::string pdu = encodeSmsDeliver(sender, text);
+    const auto [stamp, time] = timeStampOf(bytes);
+    const std::string pdu = encodeSmsDeliver(sender, text, stamp);
     const std::optional<SmsDeliver> back = decodeSmsDeliver(pdu);
-    if (!back || back->sender != sender || back->text != text) std::abort();
+    if (!back || back->sender != sender || back->text != text || back->time != time) std::abort();
     // Whatever cuts the PDU short is no message or a shorter one, never a read past its end.
     const std::optional<SmsDeliver> cut = decodeSmsDeliver(std::string_view(pdu).substr(0, pdu.size() - 2));
     if (cut && cut->text.size() > text.size()) std::abort();
