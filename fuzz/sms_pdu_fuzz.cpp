@@ -33,8 +33,7 @@ std::string senderOf(std::string_view bytes) {
 // A service centre time stamp made of the bytes' decimal digits, as the PDU holds it (each
 // octet's two digits swapped, the zone's sign in bit 3), and as text mode shows it.
 std::pair<std::string, std::string> timeStampOf(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string hex;
+    std::string octets;
     std::string shown;
     for (std::size_t i = 0; i < 7; ++i) {
         const auto b = static_cast<unsigned char>(i < bytes.size() ? bytes[i] : 0);
@@ -45,10 +44,9 @@ std::pair<std::string, std::string> timeStampOf(std::string_view bytes) {
         shown += static_cast<char>('0' + tens);
         shown += static_cast<char>('0' + units);
         if (i < 5) shown += "//,::"[i];
-        hex += kHex[units];
-        hex += kHex[tens | (west ? 8 : 0)];
+        octets += static_cast<char>(units << 4 | tens | (west ? 8 : 0));
     }
-    return {hex, shown};
+    return {hexOfBytes(octets), shown};
 }
 
 } // namespace
