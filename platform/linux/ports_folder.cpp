@@ -1,5 +1,6 @@
 #include "platform/linux/ports_folder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,54 +92,72 @@ namespace {
 constexpr int kFirstFreeCom = 3;
 constexpr int kLastCom = 256;
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
-    return !ec && same;
-}
-
-// The COM name among the folder's entries that `matches`; of several, the lowest number, so
-// the choice does not depend on the order the folder lists its entries in.
-template <class Matches>
-std::optional<std::string> lowestName(const fs::path& folder, Matches matches) {
-    std::optional<std::string> found;
-    for (const fs::directory_entry& entry : FolderEntries(folder)) {
-        const std::string name = entry.path().filename().string();
-        // A link whose name the port field could never take is no COM name of ours.
-        if (name.rfind("COM", 0) != 0 || !isPortName(name) || !matches(entry.path())) continue;
-        if (!found || name.size() < found->size() || (name.size() == found->size() && name < *found)) found = name;
-    }
-    return found;
-}
+// A link whose name the port field could never take is no COM name of ours.
+bool isComName(const std::string& name) { return name.rfind("COM", 0) == 0 && isPortName(name); }
 
 } // namespace
 
-fs::path PortsFolder::defaultPath() { return defaultPortsFolder(); }
-
-std::optional<std::string> PortsFolder::nameOf(const fs::path& device) const {
-    return lowestName(folder_, [&device](const fs::path& link) { return sameFile(link, device); });
+std::optional<FileId> fileIdOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
-std::optional<std::string> PortsFolder::assign(const fs::path& device, const fs::path& linkTarget) {
-    if (std::optional<std::string> name = nameOf(device)) return name;
-    std::error_code ec;
+fs::path PortsFolder::defaultPath() { return defaultPortsFolder(); }
+
+PortsFolder::PortsFolder(fs::path folder) : folder_(std::move(folder)) {
+    for (const fs::directory_entry& entry : FolderEntries(folder_)) {
+        std::string name = entry.path().filename().string();
+        if (isComName(name)) links_.push_back({name, fileIdOf(entry.path()), std::nullopt});
+        taken_.insert(std::move(name));
+    }
+}
+
+// Of several names that match, the lowest number, so that the choice does not depend on the
+// order the folder lists its entries in.
+std::optional<std::string> PortsFolder::lowestName(const std::function<bool(const Link&)>& matches) const {
+    const std::string* found = nullptr;
+    for (const Link& link : links_) {
+        if (!matches(link)) continue;
+        const std::string& name = link.name;
+        if (!found || name.size() < found->size() || (name.size() == found->size() && name < *found)) found = &name;
+    }
+    return found ? std::optional<std::string>(*found) : std::nullopt;
+}
+
+std::optional<std::string> PortsFolder::nameOf(const FileId& device) const {
+    return lowestName([&device](const Link& link) { return link.file == device; });
+}
+
+std::optional<std::string> PortsFolder::assign(const std::optional<FileId>& device, const fs::path& linkTarget) {
+    if (device)
+        if (std::optional<std::string> name = nameOf(*device)) return name;
     // A tty seen before udev has made its device node: the link made for it at an earlier look
     // is its name, or every look would make another.
-    if (std::optional<std::string> name = lowestName(folder_, [&linkTarget](const fs::path& link) {
-            std::error_code error;
-            return fs::read_symlink(link, error) == linkTarget && !error;
+    if (std::optional<std::string> name = lowestName([this, &linkTarget](const Link& link) {
+            if (!link.target) {
+                std::error_code error;
+                const fs::path text = fs::read_symlink(folder_ / link.name, error);
+                link.target = error ? fs::path() : text;
+            }
+            return !link.target->empty() && *link.target == linkTarget;
         }))
         return name;
+    std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) return std::nullopt;
     for (int n = kFirstFreeCom; n <= kLastCom; ++n) {
         const std::string name = "COM" + std::to_string(n);
-        const fs::path link = folder_ / name;
-        // A dangling link still holds its name: it belongs to a stick that is unplugged now.
-        if (fs::symlink_status(link, ec).type() != fs::file_type::not_found) continue;
-        fs::create_symlink(linkTarget, link, ec);
-        if (!ec) return name;
-        if (ec != std::errc::file_exists) return std::nullopt;
+        if (taken_.count(name)) continue;
+        fs::create_symlink(linkTarget, folder_ / name, ec);
+        if (ec == std::errc::file_exists) {
+            taken_.insert(name); // made by another program since this look
+            continue;
+        }
+        if (ec) return std::nullopt;
+        taken_.insert(name);
+        links_.push_back({name, device, linkTarget});
+        return name;
     }
     return std::nullopt;
 }

@@ -108,12 +108,22 @@ bool ttyOrder(const std::string& a, const std::string& b) {
 
 bool isUsbSerialTty(const std::string& name) { return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0; }
 
-// The stable by-id link that points at the device, where udev made one.
-fs::path stablePathOf(const fs::path& byIdFolder, const fs::path& device) {
-    for (const fs::directory_entry& entry : FolderEntries(byIdFolder)) {
-        std::error_code same;
-        if (fs::equivalent(entry.path(), device, same) && !same) return entry.path();
-    }
+// The stable by-id links udev made, each with the file it leads to, read once per scan.
+struct StableLink {
+    fs::path path;
+    std::optional<FileId> file;
+};
+std::vector<StableLink> stableLinks(const fs::path& byIdFolder) {
+    std::vector<StableLink> links;
+    for (const fs::directory_entry& entry : FolderEntries(byIdFolder)) links.push_back({entry.path(), fileIdOf(entry.path())});
+    return links;
+}
+
+// The by-id link that leads to the device, else the device's own path.
+fs::path stablePathOf(const std::vector<StableLink>& links, const fs::path& device, const std::optional<FileId>& file) {
+    if (file)
+        for (const StableLink& link : links)
+            if (link.file == file) return link.path;
     return device;
 }
 
@@ -125,15 +135,18 @@ std::vector<SysfsDeviceClasses::Interface> SysfsDeviceClasses::scan() const {
         if (isUsbSerialTty(name)) ttys.push_back(std::move(name));
     std::sort(ttys.begin(), ttys.end(), ttyOrder);
 
-    PortsFolder folder(paths_.ports);
     std::vector<Interface> found;
-    for (const std::string& tty : ttys) {
-        const KnownInterface* known = identify(*sys_, paths_.sys / "class" / "tty" / tty);
-        if (!known) continue;
-        const fs::path device = paths_.dev / tty;
-        const std::optional<std::string> com =
-            folder.assign(device, stablePathOf(paths_.dev / "serial" / "by-id", device));
-        found.push_back({tty, known->modemClass, known->driverDesc, com.value_or("")});
+    for (const std::string& tty : ttys)
+        if (const KnownInterface* known = identify(*sys_, paths_.sys / "class" / "tty" / tty))
+            found.push_back({tty, known->modemClass, known->driverDesc, ""});
+    if (found.empty()) return found;
+
+    PortsFolder folder(paths_.ports);
+    const std::vector<StableLink> byId = stableLinks(paths_.dev / "serial" / "by-id");
+    for (Interface& interface : found) {
+        const fs::path device = paths_.dev / interface.tty;
+        const std::optional<FileId> file = fileIdOf(device);
+        interface.comName = folder.assign(file, stablePathOf(byId, device, file)).value_or("");
     }
     return found;
 }
