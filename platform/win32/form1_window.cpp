@@ -10,6 +10,7 @@
 #include "platform/win32/form2_window.h"
 #include "platform/win32/pictures.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_owner.h"
 
 namespace korvelin::win32 {
 namespace {
@@ -32,7 +33,7 @@ Form1Window::Form1Window(TForm1& form) : form_(form) {
     registerTopLevelClass(kWindowClass, GetSysColorBrush(COLOR_BTNFACE), pictureIcon("KORVELIN"), pictureIcon("KORVELIN16"));
     window_ = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(window_, this);
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1Window::windowProc));
     buildStatusFrames();
     buildOptionsPane();
@@ -42,7 +43,7 @@ Form1Window::Form1Window(TForm1& form) : form_(form) {
 }
 
 Form1Window::~Form1Window() {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    clearWindowOwner(window_);
     DestroyWindow(window_);
 }
 
@@ -312,7 +313,7 @@ void Form1Window::bindWindow() {
 }
 
 LRESULT CALLBACK Form1Window::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<Form1Window>(window);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
 }

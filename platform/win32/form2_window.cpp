@@ -6,6 +6,7 @@
 #include "platform/win32/control_binding.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_owner.h"
 
 namespace korvelin::win32 {
 namespace {
@@ -43,7 +44,7 @@ Form2Window::Form2Window(TForm2& form, const Dispatcher& dispatcher) : form_(for
     window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kWindowClass, L"",
                               WS_POPUP | WS_CLIPCHILDREN, b.left, b.top, b.width, b.height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(window_, this);
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form2Window::windowProc));
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(designFont(L"MS Sans Serif", TForm2::kFontPixels)), FALSE);
     buildControls();
@@ -51,7 +52,7 @@ Form2Window::Form2Window(TForm2& form, const Dispatcher& dispatcher) : form_(for
 }
 
 Form2Window::~Form2Window() {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    clearWindowOwner(window_);
     DestroyWindow(window_);
     DeleteObject(panelBrush_);
 }
@@ -100,7 +101,7 @@ void Form2Window::bindWindow() {
 }
 
 LRESULT CALLBACK Form2Window::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<Form2Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<Form2Window>(window);
     if (self) {
         LRESULT result = 0;
         if (handleChildMessage(window, message, wParam, lParam, result)) return result;

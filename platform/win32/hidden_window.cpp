@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/win32/window_owner.h"
+
 namespace korvelin::win32 {
 
 namespace {
@@ -23,17 +25,17 @@ HiddenWindow::HiddenWindow(Handler handler) : handler_(std::move(handler)) {
     // A tool window: no taskbar button, should anything ever show it.
     window_ = makeWindow(kWindowClass, &HiddenWindow::windowProc, WS_EX_TOOLWINDOW, WS_POPUP, nullptr);
     if (!window_) throw std::runtime_error("A hidden window could not be made");
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(window_, this);
 }
 
 HiddenWindow::~HiddenWindow() {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    clearWindowOwner(window_);
     DestroyWindow(window_);
 }
 
 // noexcept: an error must not unwind through the system's frames (see the message loop's).
 LRESULT CALLBACK HiddenWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<HiddenWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<HiddenWindow>(window);
     if (self && self->handler_)
         if (const std::optional<LRESULT> result = self->handler_(message, wParam, lParam)) return *result;
     return DefWindowProcW(window, message, wParam, lParam);

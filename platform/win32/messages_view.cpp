@@ -11,6 +11,7 @@
 #include "platform/win32/fonts.h"
 #include "platform/win32/pictures.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_owner.h"
 
 namespace korvelin::win32 {
 namespace {
@@ -55,7 +56,7 @@ MessagesView::MessagesView(MessagesWindow& window, const Dispatcher& dispatcher)
     window_ = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(window_, this);
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessagesView::windowProc));
 
     MessagesWindow& m = model_;
@@ -104,7 +105,7 @@ MessagesView::MessagesView(MessagesWindow& window, const Dispatcher& dispatcher)
 MessagesView::~MessagesView() {
     model_.confirm = nullptr;
     model_.copyToClipboard = nullptr;
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    clearWindowOwner(window_);
     DestroyWindow(window_);
 }
 
@@ -325,7 +326,7 @@ LRESULT MessagesView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK MessagesView::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<MessagesView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<MessagesView>(window);
     return self ? self->handle(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 

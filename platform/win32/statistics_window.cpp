@@ -13,6 +13,7 @@
 #include "platform/win32/fonts.h"
 #include "platform/win32/pictures.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_owner.h"
 
 namespace korvelin::win32 {
 namespace {
@@ -78,7 +79,7 @@ StatisticsWindow::StatisticsWindow(TForm1& form) : form_(form) {
     window_ = CreateWindowExW(0, kWindowClass, wideFromAnsi(ansi("Статистика")).c_str(), kStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(window_, this);
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StatisticsWindow::windowProc));
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -95,7 +96,7 @@ StatisticsWindow::StatisticsWindow(TForm1& form) : form_(form) {
     SendMessageW(make(Part::PeriodBar, PROGRESS_CLASSW, 0), PBM_SETRANGE32, 0, 100);
     make(Part::Today, L"STATIC", SS_LEFT | SS_NOPREFIX);
     HWND chart = make(Part::Chart, kChartClass, 0);
-    SetWindowLongPtrW(chart, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(chart, this);
     SetWindowLongPtrW(chart, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StatisticsWindow::chartProc));
     HWND months = make(Part::Months, WC_LISTVIEWW, LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL, {}, 0);
     SetWindowLongPtrW(months, GWL_EXSTYLE, GetWindowLongPtrW(months, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
@@ -131,8 +132,8 @@ StatisticsWindow::StatisticsWindow(TForm1& form) : form_(form) {
 
 StatisticsWindow::~StatisticsWindow() {
     KillTimer(window_, kRefreshTimer);
-    SetWindowLongPtrW(parts_[static_cast<int>(Part::Chart)], GWLP_USERDATA, 0);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    clearWindowOwner(parts_[static_cast<int>(Part::Chart)]);
+    clearWindowOwner(window_);
     DestroyWindow(tips_);
     DestroyWindow(window_);
 }
@@ -285,12 +286,12 @@ LRESULT StatisticsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK StatisticsWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<StatisticsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<StatisticsWindow>(window);
     return self ? self->handle(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK StatisticsWindow::chartProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<StatisticsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowOwner<StatisticsWindow>(window);
     if (self && message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);

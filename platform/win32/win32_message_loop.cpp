@@ -4,6 +4,7 @@
 
 #include "platform/win32/hidden_window.h"
 #include "platform/win32/tab_focus.h"
+#include "platform/win32/window_owner.h"
 
 namespace korvelin::win32 {
 
@@ -50,11 +51,11 @@ private:
 Win32MessageLoop::Win32MessageLoop() {
     window_ = makeWindow(kWindowClass, &Win32MessageLoop::windowProc, 0, 0, HWND_MESSAGE);
     if (!window_) throw std::runtime_error("The message loop's window could not be made");
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    setWindowOwner(window_, this);
 }
 
 Win32MessageLoop::~Win32MessageLoop() {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    clearWindowOwner(window_);
     DestroyWindow(window_);
 }
 
@@ -151,7 +152,7 @@ void Win32MessageLoop::onTimer(UINT_PTR id) {
 // Errors are caught by the core's dispatch point before they come here; one that still did
 // must not unwind through the system's frames, so this ends the program instead (noexcept).
 LRESULT CALLBACK Win32MessageLoop::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* loop = reinterpret_cast<Win32MessageLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* loop = windowOwner<Win32MessageLoop>(window);
     if (loop) {
         if (message == kRunPosted) {
             loop->runPosted();
