@@ -14,9 +14,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --demo
-# Neither tests nor benchmarks: their libraries, and the Windows and fuzzing tool chains, are
-# what scripts/test.sh installs.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_TESTS=OFF -DKORVELIN_WITH_BENCH=OFF >/dev/null
+# A first build has neither tests nor benchmarks: their libraries, and the Windows and fuzzing
+# tool chains, are what scripts/test.sh installs. A build/ that scripts/test.sh configured keeps
+# its tests, so that the next test run does not configure and build them again.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WITH_TESTS=OFF -DKORVELIN_WITH_BENCH=OFF >/dev/null
+fi
 cmake --build build -j"$(nproc)" --target korvelin-demo
 
 demo=build/programs/korvelin-demo
