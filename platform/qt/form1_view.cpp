@@ -205,12 +205,9 @@ void Form1View::buildPage(int index) {
         put(bindTrackBar(f.sTrackBar1, page[6], d));
         put(bindLabel(f.lbl5, page[6], d, Qt::AlignHCenter));
         break;
-    case 7: { // "Девайс"
-        QWidget* device = bindMemo(f.mmo1, page[7]);
-        device->setStyleSheet(QStringLiteral("background: white;"));
-        put(device);
+    case 7: // "Девайс": the theme's field colours, as an edit that can be typed into has them
+        put(bindMemo(f.mmo1, page[7]));
         break;
-    }
     case 8: { // "О Программе"
         put(bindLabel(f.lbl2, page[8], d, Qt::AlignHCenter));
         QWidget* about = bindLabel(f.lbl3, page[8], d, Qt::AlignHCenter);

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -393,6 +394,26 @@ TEST_F(GuiTest, APageGetsItsControlsWhenFirstShown) {
     auto* title = view.findChild<QLabel*>("lbl2");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->font().bold());
+}
+
+// The device information is shown in the colours of a field that can be typed into, as the
+// desktop's theme has them: a dark theme's light text stays readable on its dark field.
+TEST_F(GuiTest, TheDevicePageTakesTheThemesFieldColours) {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    QApplication::setPalette(dark);
+    {
+        Form1View view(form);
+        form.Form1.setVisible(true);
+        form.sPageControl1.setActivePage(7);
+        auto* device = child<QPlainTextEdit>(view, "mmo1");
+        ASSERT_TRUE(device);
+        const QImage sheet = device->viewport()->grab().toImage();
+        EXPECT_EQ(sheet.pixelColor(sheet.width() / 2, sheet.height() - 2).name(), "#202020");
+    }
+    QApplication::setPalette(before);
 }
 
 // The PIN fields and the password field never show what was typed; the other fields do.
