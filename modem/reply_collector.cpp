@@ -21,10 +21,16 @@ constexpr std::string_view kUnsolicitedPrefixes[] = {
     "^ORIG:",      // Huawei: a call started
     "^CONF:",      // Huawei: a call is being set up
     "^NWTIME:",    // Huawei: the network's time
+    "^CSNR:",      // Huawei: the signal's RSCP and Ec/Io ("^CSNR:-93,-23")
+    "^RSSILVL:",   // Huawei: the signal level on sticks that report it so
+    "^STIN:",      // Huawei: the SIM toolkit has a menu or a request ("^STIN: 7, 0, 0")
+    "^SMMEMFULL:", // Huawei: the message store is full
+    "^NDISSTAT:",  // Huawei sticks in NDIS mode: the data link came up or went down
     "+ZUSIMR:",    // ZTE MF626, MF627...: repeated every 2 s until AT+CPMS is sent
     "+ZPASR:",     // ZTE: the network type changed
     "+ZDONR:",     // ZTE: the operator's name
     "+ZEND",       // ZTE: the stick is ready after a power-up
+    "+ZPSTM:",     // ZTE: the SIM toolkit asks for its main menu
     "+CREG:",      // any 3GPP stick after AT+CREG=1 or 2: registration reports
     "+CGREG:",     // likewise for the packet domain after AT+CGREG=1 or 2
     "+CMTI:",      // any stick: an SMS has been stored

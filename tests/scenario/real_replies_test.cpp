@@ -50,7 +50,9 @@ const char* const kUnsolicited[] = {
     "^MODE:5,4",                // Huawei: WCDMA, HSDPA, in the form ModemManager's Huawei plugin reads
     "+ZPASR: \"UMTS\"",         // ZTE, in the form ModemManager's ZTE plugin reads
     "+ZUSIMR:2",                // ZTE MF626, repeated until AT+CPMS (ModemManager's ZTE plugin)
-    "+ZDONR: \"3\",234,20",       // ZTE: the fields are made up after +ZDON's, the prefix is real
+    "+ZDONR: \"O2-UK\",234,10,\"CS_PS\",\"ROAM_OFF\"", // ZTE, gogsmmodem's test data
+    "^CSNR:-93,-23",            // Huawei, gammu's AT protocol (its table of lines inside answers)
+    "^STIN: 7, 0, 0",           // Huawei's SIM toolkit, the same table
     "+CMTI: \"SM\",26",         // any stick, ts-gsm-modem's test input
     "+CREG: 1",                 // any stick after AT+CREG=1
 };
