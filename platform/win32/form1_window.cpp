@@ -33,8 +33,7 @@ Form1Window::Form1Window(TForm1& form) : form_(form) {
     registerTopLevelClass(kWindowClass, GetSysColorBrush(COLOR_BTNFACE), pictureIcon("KORVELIN"), pictureIcon("KORVELIN16"));
     window_ = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    setWindowOwner(window_, this);
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1Window::windowProc));
+    adoptWindow(window_, this, &Form1Window::windowProc);
     buildStatusFrames();
     buildOptionsPane();
     buildHiddenControls();

@@ -44,8 +44,7 @@ Form2Window::Form2Window(TForm2& form, const Dispatcher& dispatcher) : form_(for
     window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kWindowClass, L"",
                               WS_POPUP | WS_CLIPCHILDREN, b.left, b.top, b.width, b.height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    setWindowOwner(window_, this);
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form2Window::windowProc));
+    adoptWindow(window_, this, &Form2Window::windowProc);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(designFont(L"MS Sans Serif", TForm2::kFontPixels)), FALSE);
     buildControls();
     bindWindow();

@@ -56,8 +56,7 @@ MessagesView::MessagesView(MessagesWindow& window, const Dispatcher& dispatcher)
     window_ = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    setWindowOwner(window_, this);
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessagesView::windowProc));
+    adoptWindow(window_, this, &MessagesView::windowProc);
 
     MessagesWindow& m = model_;
     for (Button* button : {&m.refreshButton, &m.deleteButton, &m.copyButton, &m.composeButton})

@@ -79,8 +79,7 @@ StatisticsWindow::StatisticsWindow(TForm1& form) : form_(form) {
     window_ = CreateWindowExW(0, kWindowClass, wideFromAnsi(ansi("Статистика")).c_str(), kStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    setWindowOwner(window_, this);
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StatisticsWindow::windowProc));
+    adoptWindow(window_, this, &StatisticsWindow::windowProc);
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const auto make = [&](Part which, const wchar_t* className, DWORD style, const std::wstring& text = {},
@@ -96,8 +95,7 @@ StatisticsWindow::StatisticsWindow(TForm1& form) : form_(form) {
     SendMessageW(make(Part::PeriodBar, PROGRESS_CLASSW, 0), PBM_SETRANGE32, 0, 100);
     make(Part::Today, L"STATIC", SS_LEFT | SS_NOPREFIX);
     HWND chart = make(Part::Chart, kChartClass, 0);
-    setWindowOwner(chart, this);
-    SetWindowLongPtrW(chart, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StatisticsWindow::chartProc));
+    adoptWindow(chart, this, &StatisticsWindow::chartProc);
     HWND months = make(Part::Months, WC_LISTVIEWW, LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL, {}, 0);
     SetWindowLongPtrW(months, GWL_EXSTYLE, GetWindowLongPtrW(months, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
     SendMessageW(months, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);

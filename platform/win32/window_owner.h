@@ -12,6 +12,13 @@ void setWindowOwner(HWND window, Owner* owner) {
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
 }
 inline void clearWindowOwner(HWND window) { SetWindowLongPtrW(window, GWLP_USERDATA, 0); }
+// The owner and the window procedure together, for a window made from a class whose own
+// procedure is not the owner's (a shared top-level class, a control class).
+template <class Owner>
+void adoptWindow(HWND window, Owner* owner, WNDPROC procedure) {
+    setWindowOwner(window, owner);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
 // nullptr before setWindowOwner and after clearWindowOwner.
 template <class Owner>
 Owner* windowOwner(HWND window) {
