@@ -399,21 +399,24 @@ TEST_F(GuiTest, APageGetsItsControlsWhenFirstShown) {
 // The device information is shown in the colours of a field that can be typed into, as the
 // desktop's theme has them: a dark theme's light text stays readable on its dark field.
 TEST_F(GuiTest, TheDevicePageTakesTheThemesFieldColours) {
-    const QPalette before = QApplication::palette();
-    QPalette dark = before;
-    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
-    QApplication::setPalette(dark);
-    {
-        Form1View view(form);
-        form.Form1.setVisible(true);
-        form.sPageControl1.setActivePage(7);
-        auto* device = child<QPlainTextEdit>(view, "mmo1");
-        ASSERT_TRUE(device);
-        const QImage sheet = device->viewport()->grab().toImage();
-        EXPECT_EQ(sheet.pixelColor(sheet.width() / 2, sheet.height() - 2).name(), "#202020");
-    }
-    QApplication::setPalette(before);
+    // The theme goes back for the tests after this one, however this one ends.
+    struct DarkTheme {
+        const QPalette before = QApplication::palette();
+        DarkTheme() {
+            QPalette dark = before;
+            dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+            dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+            QApplication::setPalette(dark);
+        }
+        ~DarkTheme() { QApplication::setPalette(before); }
+    } theme;
+    Form1View view(form);
+    form.Form1.setVisible(true);
+    form.sPageControl1.setActivePage(7);
+    auto* device = child<QPlainTextEdit>(view, "mmo1");
+    ASSERT_TRUE(device);
+    const QImage sheet = device->viewport()->grab().toImage();
+    EXPECT_EQ(sheet.pixelColor(sheet.width() / 2, sheet.height() - 2).name(), "#202020");
 }
 
 // The PIN fields and the password field never show what was typed; the other fields do.
